@@ -1,0 +1,188 @@
+// TVideoForm: one canvas. It coordinates a borderless window, the off-screen buffers the
+// frames are composed in, and the tables of scene objects, controls and popups. Its data is
+// grouped by subsystem in the structures it holds; its operations live in one source file
+// per group, named in the sections below.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas/ControlTable.h"
+#include "canvas/FloatingText.h"
+#include "canvas/ObjectTable.h"
+#include "canvas/PopupTable.h"
+#include "imagestore/bkbitmap2.h"
+#include "kobuvideo/kobuvideo.h"
+#include "platform/Bitmap.h"
+#include "platform/Geometry.h"
+#include "platform/Region.h"
+#include "platform/Window.h"
+
+namespace kobu {
+
+// Bits of RedrawFlags.
+enum RedrawBits : uint32_t {
+  rfScrolled = 0x0001,
+  rfFloatingText = 0x0004,
+  rfPointerRested = 0x0008,
+  rfControls = 0x0010,
+  rfObjects = 0x0020,
+  rfEverything = 0x8000,
+};
+
+// The form resource the window is built from.
+struct FormResource {
+  static constexpr int32_t Left = 268;
+  static constexpr int32_t Top = 140;
+  static constexpr int32_t ClientWidth = 399;
+  static constexpr int32_t ClientHeight = 237;
+  static constexpr uint32_t Colour = clBtnFace;
+};
+
+class TVideoForm {
+ public:
+  // Builds the window from the form resource, hidden, with every default. Draws nothing and
+  // touches no archive.
+  TVideoForm();
+  // Releases everything the canvas owns; calls no host callback.
+  ~TVideoForm();
+  TVideoForm(const TVideoForm&) = delete;
+  TVideoForm& operator=(const TVideoForm&) = delete;
+
+  // ---- window and properties: CanvasWindow.cpp, CanvasProperties.cpp ---------------------
+  void SetProperties(const TCanvasProperties& properties);
+  void Show();  // makes the window visible; the platform then runs FormShow
+  void Hide();  // makes it hidden; the platform then runs FormHide
+  bool IsVisible() const;
+  void FormShow();
+  void FormHide();
+  void FormClose();
+  void FormKeyUp(int32_t key, int32_t shift);
+  // The union of the polygons of a region list (the first entry always, entries 2..count
+  // when count is above 1).
+  static Region PolygonListRegion(int32_t count, const TPolygonRef* polygons);
+  Window& GetWindow() { return *window_; }
+  void SetCursor(int16_t cursor);
+  int16_t GetCursor() const;
+
+  // ---- pictures and buffers: CanvasPictures.cpp -------------------------------------------
+  void ReplaceFramePicture(const char* imageId);
+  void ReplaceBackgroundPicture(const char* imageId);
+  void RebuildBuffers();
+
+  // ---- the frame: Renderer.cpp -----------------------------------------------------------
+  // One complete frame. A frame asked for while one of this canvas runs does nothing.
+  void RenderFrame();
+
+  // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
+  void RestoreUnderObject(int32_t id);
+  void SpreadDamage(int32_t id, bool includeSelf);
+
+  // ---- object table: ObjectTable.cpp ------------------------------------------------------
+  // An object index, or 0 after a stamp; throws on failure. engineOwned marks the row as the
+  // engine's own (popups, hints, markers, floating text).
+  int32_t CreateObject(const TObjectInfo& info, bool engineOwned = false);
+  void KillObject(int32_t n);
+  void MarkObjectDirty(int32_t n);
+  void MarkOverlapsDirty(int32_t n);
+  void MarkObjectAndOverlaps(int32_t n);
+  void BuildOverlaps(int32_t n);
+  bool AddOverlap(int32_t a, int32_t b);
+  bool RemoveOverlap(int32_t a, int32_t b);
+  void InsertInLayer(int32_t n);
+  void RemoveFromLayer(int32_t n);
+  void ResortInLayer(int32_t n);
+
+  // ---- object changes: ObjectChanges.cpp --------------------------------------------------
+  // code ocFrame .. ocMarker; ocMove's value is X × 65536 + Y (16 bits each).
+  int32_t ChangeObject(int32_t n, int32_t code, intptr_t value);
+  // The engine's own move, with signed coordinates.
+  int32_t MoveObject(int32_t n, int32_t x, int32_t y);
+
+  // ---- hints and markers: HintsAndMarkers.cpp ---------------------------------------------
+  int32_t SetHint(int32_t n, const char* text);  // ocHint
+  int32_t SetMarker(int32_t n, int32_t value);   // ocMarker
+  void ExpireHints();                            // frame step 1
+
+  // ---- floating text: FloatingText.cpp ----------------------------------------------------
+  int32_t DisplayFloatingText(const char* text, int32_t length);
+  void CreateTextObject();
+  void AddTextLine(std::string line);
+  void FollowScrollText();    // frame step 2
+  void UpdateFloatingText();  // frame step 4
+
+  // ---- controls: Controls.cpp -------------------------------------------------------------
+  int32_t CreateControl(const TControlInfo& info, int32_t wantedId);
+  int32_t SetControlState(int32_t id, int32_t request, intptr_t value);
+  int32_t KillControl(int32_t id);
+  void ControlPass(bool fullRedraw);  // frame step 11
+  void ButtonAreaHandler(int32_t hotAreaId, int32_t flags);
+
+  // ---- popups: Popups.cpp -----------------------------------------------------------------
+  int32_t CreatePopup(int32_t x, int32_t y, const std::vector<PopupItem>& items, int32_t hintOwner,
+                      int32_t markerOwner, TPopupProc callback, int32_t userData);
+  void ClosePopup(int32_t p);
+  int32_t TrackPopups();
+  void FollowScrollMenus();  // frame step 2
+
+  // ---- pointer input: PointerInput.cpp ----------------------------------------------------
+  void FormMouseMove(int32_t shift, int32_t x, int32_t y);
+  void FormMouseDown(MouseButton button, int32_t shift, int32_t x, int32_t y);
+  void FormMouseUp(MouseButton button, int32_t shift, int32_t x, int32_t y);
+  void HoverControls();
+
+  // ---- life of the canvas, kept by the engine's boundary ----------------------------------
+  KobuCanvas Handle = 0;  // the handle the host knows this canvas by
+  bool Killed = false;    // killed while the engine was inside one of its calls
+  int32_t CallDepth = 0;  // engine calls on this canvas now running
+  bool InFrame = false;   // RenderFrame is running
+
+  // ---- state ------------------------------------------------------------------------------
+  Rect FrameRects[2];  // working space of RenderFrame
+  Point PointerPos{-65535, -65535};
+  int32_t PointerButtons = 0;
+  std::unique_ptr<TBitmap2> BackgroundPicture;
+  std::unique_ptr<TBitmap2> FramePicture;
+  Bitmap BackgroundBuffer;
+  Bitmap WorkBuffer;
+  Bitmap ScreenBuffer;
+  uint8_t ReservedByte = 0;
+  Point ViewOrigin;
+  Size ViewSize;
+  Size WorkspaceSize;
+  Point WorkspaceOffset;
+  uint32_t RedrawFlags = 0;
+  uint8_t FullScreen = 0;
+  bool DisplayModeChanged = false;  // FormShow put the display in this canvas's own mode
+  uint8_t TileBackground = 0;
+  Point ScreenShift;
+  Rect VisibleRect;
+  std::optional<Region> ViewOutline;
+  std::optional<Region> WindowShape;
+  Bitmap SpriteScratch;  // its transparent colour is fixed, not taken from a pixel
+  FloatingText Text;
+  Pixel PopupDisabledColour = MakePixel(160, 160, 160);
+  Pixel PopupLightColour = MakePixel(224, 224, 224);
+  Pixel PopupDarkColour = MakePixel(96, 96, 96);
+  PopupTable Popups;
+  ControlTable Controls;
+  ObjectTable Objects;
+  std::optional<Region> DamageRegion;  // none before the first rebuild
+  int16_t SpareCursor = 0;
+  int16_t ItemCursor = crHandPoint;
+  TKeyProc OnKey = nullptr;
+  TPointerProc OnPointer = nullptr;
+  static constexpr Pixel MarkerLightColour = MakePixel(208, 208, 255);
+  static constexpr Pixel MarkerDarkColour = MakePixel(0, 0, 80);
+  void* UserData = nullptr;
+  uint8_t ShowRedraws = 0;
+
+ private:
+  std::unique_ptr<Window> window_;
+};
+
+}  // namespace kobu

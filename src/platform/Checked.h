@@ -1,0 +1,44 @@
+// Overflow-checked arithmetic for values that come from outside (host records, files) and
+// their products: positions plus sizes, frame offsets, picture and allocation sizes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace kobu {
+
+class OverflowError : public std::overflow_error {
+ public:
+  OverflowError() : std::overflow_error("arithmetic overflow") {}
+};
+
+inline int32_t CheckedAdd(int32_t a, int32_t b) {
+  int32_t result;
+  if (__builtin_add_overflow(a, b, &result)) throw OverflowError();
+  return result;
+}
+
+inline int32_t CheckedSub(int32_t a, int32_t b) {
+  int32_t result;
+  if (__builtin_sub_overflow(a, b, &result)) throw OverflowError();
+  return result;
+}
+
+inline int32_t CheckedMul(int32_t a, int32_t b) {
+  int32_t result;
+  if (__builtin_mul_overflow(a, b, &result)) throw OverflowError();
+  return result;
+}
+
+// Bytes or pixels of a width × height area; negative sizes are refused.
+inline size_t CheckedArea(int64_t width, int64_t height) {
+  if (width < 0 || height < 0) throw OverflowError();
+  size_t result;
+  if (__builtin_mul_overflow(static_cast<size_t>(width), static_cast<size_t>(height), &result))
+    throw OverflowError();
+  return result;
+}
+
+}  // namespace kobu

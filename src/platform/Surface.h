@@ -1,0 +1,81 @@
+// A drawing surface over the pixels of a bitmap or a window. Every operation honours the
+// clip region (when one is selected) and never writes outside the pixels it was given.
+// Coordinates are those of the surface; rectangles are right- and bottom-exclusive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "Colour.h"
+#include "Font.h"
+#include "Geometry.h"
+#include "Region.h"
+
+namespace kobu {
+
+class Bitmap;
+
+class Surface {
+ public:
+  Surface() = default;
+  Surface(Pixel* pixels, int32_t width, int32_t height, int32_t stride);  // stride in pixels
+  void Bind(Pixel* pixels, int32_t width, int32_t height, int32_t stride);
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+  // Clip: a copy of the region, or none (everything may be drawn).
+  void SelectClip(const Region& region);
+  void SelectClip(const Region* region);  // null removes the clip
+  void RemoveClip();
+  const Region* Clip() const { return clip_ ? &*clip_ : nullptr; }
+
+  Pixel PenColour() const { return pen_; }
+  void SetPenColour(Pixel pixel) { pen_ = pixel; }
+  Pixel BrushColour() const { return brush_; }
+  void SetBrushColour(Pixel pixel) { brush_ = pixel; }
+  const kobu::Font& GetFont() const { return font_; }
+  void SetFont(const kobu::Font& font) { font_ = font; }
+  Pixel FontColour() const { return fontColour_; }
+  void SetFontColour(Pixel pixel) { fontColour_ = pixel; }
+  // Text background: opaque (the brush colour behind the text cell) or transparent.
+  bool TextBackgroundOpaque() const { return opaqueText_; }
+  void SetTextBackgroundOpaque(bool opaque) { opaqueText_ = opaque; }
+
+  Pixel GetPixel(int32_t x, int32_t y) const;  // black outside
+  void SetPixel(int32_t x, int32_t y, Pixel pixel);
+
+  // Copies source rectangle src of the source onto dest, stretching by nearest pixel when the
+  // sizes differ (a negative width or height mirrors nothing: such a copy does nothing).
+  // Source pixels outside the source surface read as black.
+  void CopyRect(const Rect& dest, const Surface& source, const Rect& src);
+  void CopyRect(const Rect& dest, const Bitmap& source, const Rect& src);
+  // Draws the whole bitmap with its top-left corner at (x, y), leaving out its transparent
+  // colour when the bitmap is transparent.
+  void Draw(int32_t x, int32_t y, const Bitmap& bitmap);
+
+  void FillRect(const Rect& rect);                 // brush colour
+  void Rectangle(const Rect& rect);                // one-pixel pen outline, brush fill inside
+  // As Rectangle, with the corners cut as ellipses of ellipseWidth × ellipseHeight would cut them.
+  void RoundRect(const Rect& rect, int32_t ellipseWidth, int32_t ellipseHeight);
+  void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);  // pen colour, both ends included
+
+  // Text in the surface's font and font colour, the top-left of its cell at (x, y).
+  void TextOut(int32_t x, int32_t y, std::string_view text);
+  Size TextExtent(std::string_view text) const;
+
+ private:
+  Pixel* pixels_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t stride_ = 0;
+  std::optional<Region> clip_;
+  Pixel pen_ = kBlack;
+  Pixel brush_ = kWhite;
+  kobu::Font font_;
+  Pixel fontColour_ = kBlack;
+  bool opaqueText_ = true;
+};
+
+}  // namespace kobu
