@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagestore/bkbitmap2.h"
+#include "platform/Geometry.h"
 
 namespace kobu {
 
@@ -36,6 +37,8 @@ struct TObjectRow {
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
   bool EngineOwned = false;
+  int64_t LayerKey = 0;  // the Y + Baseline the object is sorted under in its layer
+  uint64_t Serial = 0;   // which object holds the row, so a reused index can be told apart
 };
 
 struct TLayerRow {
@@ -47,11 +50,25 @@ struct ObjectTable {
   std::vector<TObjectRow> Rows = std::vector<TObjectRow>(1);  // Rows[0] is never used
   int32_t HighestObject = 0;
   std::array<TLayerRow, kLayerCount> Layers;
+  uint64_t NextSerial = 1;
+  int32_t FreeHint = 1;  // no row below it is free
 
   int32_t ObjectCapacity() const { return static_cast<int32_t>(Rows.size()) - 1; }
   bool IsLive(int32_t n) const { return n >= 1 && n <= HighestObject && Rows[n].InUse; }
   TObjectRow& Row(int32_t n) { return Rows[n]; }
   const TObjectRow& Row(int32_t n) const { return Rows[n]; }
 };
+
+// The pixels an object covers in the workspace: (X, Y, X + Width, Y + Height), right and
+// bottom exclusive; empty for a negative size. Creation and moves make sure the sums fit.
+inline Rect ObjectBox(const TObjectRow& row) {
+  return {row.X, row.Y, row.X + row.Width, row.Y + row.Height};
+}
+
+// Objects overlap when they share at least one pixel; objects that only touch do not.
+inline bool BoxesOverlap(const Rect& a, const Rect& b) {
+  Rect shared;
+  return IntersectRect(shared, a, b);
+}
 
 }  // namespace kobu
