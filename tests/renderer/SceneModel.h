@@ -153,6 +153,7 @@ class SceneModel {
     stamps_.push_back(ModelStamp{x, y, width, height, picture});
   }
   void Rebuild() { stamps_.clear(); }
+  void SetFramePicture(const std::string& picture) { setup_.Frame = picture; }
   void Scroll(int32_t x, int32_t y) { offsetX_ = x, offsetY_ = y; }
 
   bool Has(int32_t index) const { return objects_.count(index) != 0; }
