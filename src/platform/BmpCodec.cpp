@@ -24,7 +24,9 @@ constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 30;
 
 enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
-[[noreturn]] void Refuse(const std::string& why) { throw PlatformError("BMP: " + why); }
+[[noreturn]] void Refuse(const std::string& why) {
+  throw PlatformError("BMP: " + why);
+}
 
 uint16_t Le16(std::span<const uint8_t> bytes, size_t at) {
   if (at > bytes.size() || bytes.size() - at < 2) Refuse("the file ends inside its headers");
@@ -153,8 +155,8 @@ BmpLayout ReadLayout(std::span<const uint8_t> bytes) {
   if (bytes[0] != 'B' || bytes[1] != 'M') Refuse("not a BMP file");
   BmpLayout layout;
   const uint32_t headerSize = Le32(bytes, 14);
-  if (headerSize != kCoreHeaderSize && headerSize != kInfoHeaderSize && headerSize != 52 && headerSize != 56 &&
-      headerSize != 108 && headerSize != 124)
+  if (headerSize != kCoreHeaderSize && headerSize != kInfoHeaderSize && headerSize != 52 &&
+      headerSize != 56 && headerSize != 108 && headerSize != 124)
     Refuse("unknown header size " + std::to_string(headerSize));
   if (bytes.size() - kFileHeaderSize < headerSize) Refuse("the file ends inside its headers");
   ReadSizes(bytes, headerSize, layout);
@@ -172,7 +174,9 @@ Pixel PaletteColour(const BmpLayout& layout, uint32_t index) {
 }
 
 // The file row number r (0 = first in the file) is picture row y.
-int32_t PictureRow(const BmpLayout& layout, int32_t r) { return layout.TopDown ? r : layout.Height - 1 - r; }
+int32_t PictureRow(const BmpLayout& layout, int32_t r) {
+  return layout.TopDown ? r : layout.Height - 1 - r;
+}
 
 void DecodeRow(const BmpLayout& layout, const uint8_t* row, Pixel* out) {
   const int32_t width = layout.Width;
@@ -197,7 +201,8 @@ void DecodeRow(const BmpLayout& layout, const uint8_t* row, Pixel* out) {
       for (int32_t x = 0; x < width; ++x, row += step) {
         uint32_t v = row[0] | (uint32_t{row[1]} << 8);
         if (step == 4) v |= (uint32_t{row[2]} << 16) | (uint32_t{row[3]} << 24);
-        out[x] = MakePixel(layout.Masks[0].Extract(v), layout.Masks[1].Extract(v), layout.Masks[2].Extract(v));
+        out[x] =
+            MakePixel(layout.Masks[0].Extract(v), layout.Masks[1].Extract(v), layout.Masks[2].Extract(v));
       }
     }
   }

@@ -2,6 +2,7 @@
 // bytes, and malformed files, each of which must be refused without reading out of bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,9 @@ struct BmpSpec {
   uint16_t BitsPerPixel = 24;
   uint32_t Compression = 0;
   uint32_t ColoursUsed = 0;
-  std::vector<std::array<uint8_t, 3>> Palette;
-  std::vector<uint32_t> Masks;  // written behind a 40-byte header, or into a larger one
-  Bytes Pixels;
+  std::vector<std::array<uint8_t, 3>> Palette = {};
+  std::vector<uint32_t> Masks = {};  // written behind a 40-byte header, or into a larger one
+  Bytes Pixels = {};
 };
 
 Bytes MakeFile(const BmpSpec& s) {
@@ -61,7 +62,9 @@ Bytes MakeFile(const BmpSpec& s) {
     Put32(header, static_cast<uint32_t>(s.Pixels.size()));
     Put32(header, 2835);
     Put32(header, 2835);
-    Put32(header, s.ColoursUsed);
+    // A short colour table says how long it is, as writers do.
+    const bool shortTable = s.Palette.size() < (1u << std::min<uint32_t>(s.BitsPerPixel, 8));
+    Put32(header, s.ColoursUsed ? s.ColoursUsed : shortTable ? static_cast<uint32_t>(s.Palette.size()) : 0);
     Put32(header, 0);
     if (s.HeaderSize > 40) {
       for (size_t i = 0; i < 4; ++i) Put32(header, i < s.Masks.size() ? s.Masks[i] : 0);
@@ -104,19 +107,23 @@ const std::vector<std::array<uint8_t, 3>> kFourColours = {{0, 0, 0}, {0, 0, 255}
 std::vector<ReadCase> ReadCases() {
   std::vector<ReadCase> cases;
   // 24 bits, 2 × 2, bottom row first, each row padded from 6 to 8 bytes.
-  cases.push_back({"24 bit bottom-up",
-                   {.Width = 2, .Height = 2, .Pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
-                   {B, K, R, G}});
-  cases.push_back({"24 bit top-down",
-                   {.Width = 2, .Height = -2, .Pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
-                   {R, G, B, K}});
-  cases.push_back({"32 bit, the fourth byte ignored",
-                   {.Width = 2, .Height = 1, .BitsPerPixel = 32, .Pixels = {255, 0, 0, 0x80, 0, 255, 255, 0xFF}},
-                   {B, Y}});
+  cases.push_back(
+      {"24 bit bottom-up",
+       {.Width = 2, .Height = 2, .Pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
+       {B, K, R, G}});
+  cases.push_back(
+      {"24 bit top-down",
+       {.Width = 2, .Height = -2, .Pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0}},
+       {R, G, B, K}});
+  cases.push_back(
+      {"32 bit, the fourth byte ignored",
+       {.Width = 2, .Height = 1, .BitsPerPixel = 32, .Pixels = {255, 0, 0, 0x80, 0, 255, 255, 0xFF}},
+       {B, Y}});
   // 16 bits without masks is 5-5-5: 0x7C00 red, 0x03E0 green, 0x001F blue; 16 of 31 is 132 of 255.
-  cases.push_back({"16 bit 5-5-5",
-                   {.Width = 3, .Height = 1, .BitsPerPixel = 16, .Pixels = {0x00, 0x7C, 0xE0, 0x03, 0x10, 0x00, 0, 0}},
-                   {R, G, MakePixel(0, 0, 132)}});
+  cases.push_back(
+      {"16 bit 5-5-5",
+       {.Width = 3, .Height = 1, .BitsPerPixel = 16, .Pixels = {0x00, 0x7C, 0xE0, 0x03, 0x10, 0x00, 0, 0}},
+       {R, G, MakePixel(0, 0, 132)}});
   cases.push_back({"16 bit bit fields 5-6-5 behind an info header",
                    {.Width = 2,
                     .Height = 1,
@@ -147,36 +154,59 @@ std::vector<ReadCase> ReadCases() {
                    {MakePixel(0x11, 0x22, 0x33)}});
   // 1 bit, 9 wide: the ninth pixel is the top bit of the second byte.
   cases.push_back({"1 bit crossing a byte",
-                   {.Width = 9, .Height = 1, .BitsPerPixel = 1, .Palette = {{0, 0, 0}, {255, 255, 255}},
+                   {.Width = 9,
+                    .Height = 1,
+                    .BitsPerPixel = 1,
+                    .Palette = {{0, 0, 0}, {255, 255, 255}},
                     .Pixels = {0b10100000, 0b10000000, 0, 0}},
                    {W, K, W, K, K, K, K, K, W}});
-  cases.push_back({"4 bit, high nibble first",
-                   {.Width = 3, .Height = 1, .BitsPerPixel = 4, .Palette = kFourColours, .Pixels = {0x12, 0x30, 0, 0}},
-                   {R, G, B}});
+  cases.push_back(
+      {"4 bit, high nibble first",
+       {.Width = 3, .Height = 1, .BitsPerPixel = 4, .Palette = kFourColours, .Pixels = {0x12, 0x30, 0, 0}},
+       {R, G, B}});
   cases.push_back({"8 bit with three colours used",
-                   {.Width = 3, .Height = 2, .BitsPerPixel = 8, .ColoursUsed = 3,
+                   {.Width = 3,
+                    .Height = 2,
+                    .BitsPerPixel = 8,
+                    .ColoursUsed = 3,
                     .Palette = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}},
                     .Pixels = {0, 1, 2, 0, 2, 2, 2, 0}},
                    {B, B, B, R, G, B}});
   cases.push_back({"8 bit index past the colour table reads black",
-                   {.Width = 2, .Height = 1, .BitsPerPixel = 8, .ColoursUsed = 1, .Palette = {{0, 0, 255}},
+                   {.Width = 2,
+                    .Height = 1,
+                    .BitsPerPixel = 8,
+                    .ColoursUsed = 1,
+                    .Palette = {{0, 0, 255}},
                     .Pixels = {0, 7, 0, 0}},
                    {R, K}});
   cases.push_back({"core header, 1 bit with three-byte colours",
-                   {.HeaderSize = 12, .Width = 2, .Height = 1, .BitsPerPixel = 1,
-                    .Palette = {{255, 0, 0}, {0, 255, 0}}, .Pixels = {0b01000000, 0, 0, 0}},
+                   {.HeaderSize = 12,
+                    .Width = 2,
+                    .Height = 1,
+                    .BitsPerPixel = 1,
+                    .Palette = {{255, 0, 0}, {0, 255, 0}},
+                    .Pixels = {0b01000000, 0, 0, 0}},
                    {B, G}});
-  cases.push_back({"core header, 24 bit", {.HeaderSize = 12, .Width = 1, .Height = 1, .Pixels = {0, 255, 255, 0}},
-                   {Y}});
+  cases.push_back(
+      {"core header, 24 bit", {.HeaderSize = 12, .Width = 1, .Height = 1, .Pixels = {0, 255, 255, 0}}, {Y}});
   // RLE8, 4 × 3, from the bottom: a run of 3 then end of line; an absolute run of 3 (padded)
   // and a delta of (0, 1) — which skips the rest of that row and the start of the next — then
   // one pixel and the end of the picture. Skipped pixels are black.
   cases.push_back({"RLE8 runs, absolute run, delta, end",
-                   {.Width = 4, .Height = 3, .BitsPerPixel = 8, .Compression = 1, .Palette = kFourColours,
+                   {.Width = 4,
+                    .Height = 3,
+                    .BitsPerPixel = 8,
+                    .Compression = 1,
+                    .Palette = kFourColours,
                     .Pixels = {3, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 2, 0, 1, 1, 3, 0, 1}},
                    {K, K, K, B, G, B, R, K, R, R, R, K}});
   cases.push_back({"RLE4 runs alternate nibbles; absolute run",
-                   {.Width = 5, .Height = 2, .BitsPerPixel = 4, .Compression = 2, .Palette = kFourColours,
+                   {.Width = 5,
+                    .Height = 2,
+                    .BitsPerPixel = 4,
+                    .Compression = 2,
+                    .Palette = kFourColours,
                     .Pixels = {5, 0x12, 0, 0, 0, 3, 0x32, 0x10, 0, 1}},
                    {B, G, R, K, K, R, G, R, G, R}});
   return cases;
@@ -218,12 +248,19 @@ struct MalformedCase {
   Bytes File;
 };
 
-Bytes Good24() { return MakeFile({.Width = 2, .Height = 2, .Pixels = Bytes(16, 0x40)}); }
+Bytes Good24() {
+  return MakeFile({.Width = 2, .Height = 2, .Pixels = Bytes(16, 0x40)});
+}
 Bytes Good8() {
-  return MakeFile({.Width = 4, .Height = 1, .BitsPerPixel = 8, .Palette = kFourColours, .Pixels = {0, 1, 2, 3}});
+  return MakeFile(
+      {.Width = 4, .Height = 1, .BitsPerPixel = 8, .Palette = kFourColours, .Pixels = {0, 1, 2, 3}});
 }
 Bytes Rle8(int32_t width, int32_t height, Bytes data) {
-  return MakeFile({.Width = width, .Height = height, .BitsPerPixel = 8, .Compression = 1, .Palette = kFourColours,
+  return MakeFile({.Width = width,
+                   .Height = height,
+                   .BitsPerPixel = 8,
+                   .Compression = 1,
+                   .Palette = kFourColours,
                    .Pixels = std::move(data)});
 }
 Bytes Cut(Bytes b, size_t size) {
@@ -267,9 +304,12 @@ std::vector<MalformedCase> MalformedCases() {
       {"colour table past the end", With32(Good8(), 46, 200)},
       {"default colour table past the end", With32(Good8(), 46, 0)},
       {"masks missing", MakeFile({.Width = 1, .Height = 1, .BitsPerPixel = 16, .Compression = 3})},
-      {"mask not one run of bits",
-       MakeFile({.Width = 1, .Height = 1, .BitsPerPixel = 16, .Compression = 3, .Masks = {0xF00F, 0x0F0, 0},
-                 .Pixels = {0, 0, 0, 0}})},
+      {"mask not one run of bits", MakeFile({.Width = 1,
+                                             .Height = 1,
+                                             .BitsPerPixel = 16,
+                                             .Compression = 3,
+                                             .Masks = {0xF00F, 0x0F0, 0},
+                                             .Pixels = {0, 0, 0, 0}})},
       {"RLE run past a row", Rle8(4, 1, {5, 1, 0, 1})},
       {"RLE run past a row after pixels", Rle8(4, 1, {3, 1, 2, 1, 0, 1})},
       {"RLE absolute run past a row", Rle8(2, 1, {0, 3, 1, 1, 1, 0, 0, 1})},
@@ -279,9 +319,12 @@ std::vector<MalformedCase> MalformedCases() {
       {"RLE run below the last row", Rle8(4, 1, {0, 0, 1, 1})},
       {"RLE cut inside a command", Rle8(4, 1, {2})},
       {"RLE top-down", With32(Rle8(4, 1, {0, 1}), 22, static_cast<uint32_t>(-1))},
-      {"RLE4 run past a row",
-       MakeFile({.Width = 3, .Height = 1, .BitsPerPixel = 4, .Compression = 2, .Palette = kFourColours,
-                 .Pixels = {4, 0x12, 0, 1}})},
+      {"RLE4 run past a row", MakeFile({.Width = 3,
+                                        .Height = 1,
+                                        .BitsPerPixel = 4,
+                                        .Compression = 2,
+                                        .Palette = kFourColours,
+                                        .Pixels = {4, 0x12, 0, 1}})},
   };
 }
 
@@ -320,7 +363,9 @@ TEST(BmpWrite, WritesA24BitBottomUpFileWithAnInfoHeader) {
   ASSERT_EQ(file.size(), 54 + 2 * stride);
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[1], 'M');
-  auto le32 = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24; };
+  auto le32 = [&](size_t at) {
+    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
+  };
   EXPECT_EQ(le32(2), 54 + 2 * stride);
   EXPECT_EQ(le32(10), 54u);
   EXPECT_EQ(le32(14), 40u);
@@ -349,7 +394,9 @@ TEST(BmpWrite, RoundTripsEveryRowPadding) {
   }
 }
 
-TEST(BmpWrite, RefusesAnEmptyPicture) { EXPECT_THROW(WriteBmp(Bitmap()), PlatformError); }
+TEST(BmpWrite, RefusesAnEmptyPicture) {
+  EXPECT_THROW(WriteBmp(Bitmap()), PlatformError);
+}
 
 }  // namespace
 }  // namespace kobu
