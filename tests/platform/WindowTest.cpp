@@ -2,6 +2,8 @@
 // functions that read them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "HeadlessDesktop.h"
 #include "platform/Bitmap.h"
 #include "platform/Checked.h"
@@ -101,6 +103,15 @@ TEST_F(WindowTest, ShowAndHideHandlersRunAtOnceAndOnlyOnAChange) {
   window->SetVisible(false);
   EXPECT_EQ(log, (std::vector<std::string>{"show, visible", "hide, hidden"}));
   EXPECT_EQ(KobuPlatform_ProcessMessages(), 0);  // nothing was queued for them
+}
+
+TEST_F(WindowTest, FailingShowHandlerReachesTheCallerWithTheWindowShown) {
+  std::unique_ptr<Window> window = MakeWindow(0, 0, 4, 4, false);
+  window->Handlers.Show = [] { throw std::runtime_error("show failed"); };
+  EXPECT_THROW(window->SetVisible(true), std::runtime_error);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_TRUE(IsForegroundWindow(*window));
+  EXPECT_EQ(KobuHeadless_TakeMessageBoxes(nullptr, 0), 0);  // not the dispatch's to report
 }
 
 TEST_F(WindowTest, ShowingUncoversTheWholeWindow) {
