@@ -1,10 +1,12 @@
 // Restoring the clean background under changed objects and spreading that damage to every
 // object that overlaps them, directly or through a chain of overlaps.
 //
-// DamageRegion holds what was reset to background in WorkBuffer since the last objects pass:
-// a pixel in it is background in WorkBuffer and every object on it is dirty. So a restore
-// copies only the part of its rectangle that is not in the region yet, and a dirty object
-// (already restored, not drawn since) is never restored or entered again.
+// The damaged area (DamageRegion, which a buffer rebuild sets, and the rectangles restored
+// since, DamageRects) is what was reset to background in WorkBuffer since the last objects
+// pass: a pixel in it is background in WorkBuffer and every object on it is dirty. So a
+// restore copies only the part of its rectangle that is not damaged yet, and a dirty object
+// (already restored, not drawn since) is never restored or entered again. The rectangles are
+// filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
 
 #include "canvas/TVideoForm.h"
@@ -23,16 +25,46 @@ void CopyBackground(TVideoForm& form, const Rect& r) {
   form.Counters.Restored += AreaOf(Intersection(r, form.WorkBuffer.Bounds()));
 }
 
+bool BaseDamageMeets(const TVideoForm& form, const Rect& box) {
+  return form.DamageRegion && !form.DamageRegion->IsEmpty() && BoxesOverlap(form.DamageRegion->Bounds(), box);
+}
+
 // Copies the part of box that is not restored yet from BackgroundBuffer into WorkBuffer.
 void CopyFreshBackground(TVideoForm& form, const Rect& box) {
   form.WorkBuffer.Canvas().RemoveClip();
-  if (!form.DamageRegion || !BoxesOverlap(form.DamageRegion->Bounds(), box)) {
+  TVideoForm::DamageList& damage = form.DamageRects;
+  std::vector<Rect>& restored = damage.Scratch;
+  restored.clear();
+  const auto meet = [&](int32_t id) {
+    if (BoxesOverlap(damage.Rects[id], box)) restored.push_back(damage.Rects[id]);
+  };
+  if (!damage.Cells.Query(box, meet)) {
+    for (int32_t id = 0; id < static_cast<int32_t>(damage.Rects.size()); ++id) meet(id);
+  }
+  const bool base = BaseDamageMeets(form, box);
+  if (!base && restored.empty()) {
     CopyBackground(form, box);
     return;
   }
   Region fresh(box);
-  fresh.Subtract(*form.DamageRegion);
+  if (base) fresh.Subtract(*form.DamageRegion);
+  for (const Rect& r : restored) {
+    if (fresh.IsEmpty()) return;
+    fresh.Subtract(r);
+  }
   for (const Rect& r : fresh.Rects()) CopyBackground(form, r);
+}
+
+void RecordDamage(TVideoForm& form, const Rect& r) {
+  TVideoForm::DamageList& damage = form.DamageRects;
+  damage.Cells.Insert(static_cast<int32_t>(damage.Rects.size()), r);
+  damage.Rects.push_back(r);
+  if (damage.Rects.size() == 1) {
+    damage.Bounds = r;
+  } else {
+    damage.Bounds = {std::min(damage.Bounds.Left, r.Left), std::min(damage.Bounds.Top, r.Top),
+                     std::max(damage.Bounds.Right, r.Right), std::max(damage.Bounds.Bottom, r.Bottom)};
+  }
 }
 
 int32_t Clamp64(int64_t value) {
@@ -56,8 +88,14 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
   const Rect box = ObjectBox(Objects.Rows[id]);
   MarkObjectDirty(id);
   if (box.IsEmpty()) return;
-  CopyFreshBackground(*this, box);
-  if (DamageRegion) DamageRegion->Unite(box);
+  if (DamageRegion) {
+    CopyFreshBackground(*this, box);
+    RecordDamage(*this, box);
+  } else {
+    // Before the first rebuild nothing is recorded.
+    WorkBuffer.Canvas().RemoveClip();
+    CopyBackground(*this, box);
+  }
   InvalidateWorkspaceRect(box);
 }
 
@@ -84,11 +122,9 @@ void TVideoForm::RestoreStampedArea(const Rect& area) {
   if (area.IsEmpty()) return;
   WorkBuffer.Canvas().RemoveClip();
   CopyBackground(*this, area);
-  if (DamageRegion) DamageRegion->Unite(area);
+  if (DamageRegion) RecordDamage(*this, area);
   InvalidateWorkspaceRect(area);
-  for (int32_t i = 1; i <= Objects.HighestObject; ++i) {
-    if (Objects.Rows[i].InUse && BoxesOverlap(ObjectBox(Objects.Rows[i]), area)) SpreadDamage(i, true);
-  }
+  for (int32_t i : Objects.ObjectsMeeting(area)) SpreadDamage(i, true);
 }
 
 }  // namespace kobu

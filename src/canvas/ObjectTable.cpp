@@ -68,8 +68,23 @@ void FillRow(ObjectTable& table, int32_t n, const TObjectInfo& info, std::unique
   row.InUse = true;
 }
 
+// Files the object under its current box.
+void IndexBox(ObjectTable& table, int32_t n) {
+  TObjectRow& row = table.Rows[n];
+  table.Boxes.Remove(n, row.IndexedBox);
+  row.IndexedBox = ObjectBox(row);
+  table.Boxes.Insert(n, row.IndexedBox);
+}
+
+void UnindexBox(ObjectTable& table, int32_t n) {
+  TObjectRow& row = table.Rows[n];
+  table.Boxes.Remove(n, row.IndexedBox);
+  row.IndexedBox = Rect{};
+}
+
 // Gives the row back: free, empty, and HighestObject lowered over the free rows at the top.
 void FreeRow(ObjectTable& table, int32_t n) {
+  UnindexBox(table, n);
   table.Rows[n] = TObjectRow{};
   table.FreeHint = std::min(table.FreeHint, n);
   while (table.HighestObject > 0 && !table.Rows[table.HighestObject].InUse) --table.HighestObject;
@@ -106,6 +121,85 @@ int32_t StampPicture(TVideoForm& form, const TObjectInfo& info) {
 }
 
 }  // namespace
+
+bool SpatialHash::CellsOf(const Rect& r, Cells& c) {
+  if (r.IsEmpty()) {
+    c = {0, 0, -1, -1};
+    return true;
+  }
+  c = {r.Left >> kCellShift, r.Top >> kCellShift, (r.Right - 1) >> kCellShift, (r.Bottom - 1) >> kCellShift};
+  const int64_t count = (int64_t{c.Right} - c.Left + 1) * (int64_t{c.Bottom} - c.Top + 1);
+  return count <= kMostCells;
+}
+
+void SpatialHash::Insert(int32_t id, const Rect& r) {
+  if (r.IsEmpty()) return;
+  Cells c;
+  if (!CellsOf(r, c)) {
+    large_.push_back(id);
+    return;
+  }
+  for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
+    for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
+      const uint32_t b = Bucket(cx, cy);
+      if (!listed_[b]) {
+        listed_[b] = true;
+        used_.push_back(b);
+      }
+      buckets_[b].push_back(id);
+    }
+  }
+}
+
+namespace {
+void EraseOne(std::vector<int32_t>& list, int32_t id) {
+  const auto it = std::find(list.begin(), list.end(), id);
+  if (it == list.end()) return;
+  *it = list.back();
+  list.pop_back();
+}
+}  // namespace
+
+void SpatialHash::Remove(int32_t id, const Rect& r) {
+  if (r.IsEmpty()) return;
+  Cells c;
+  if (!CellsOf(r, c)) {
+    EraseOne(large_, id);
+    return;
+  }
+  for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
+    for (int32_t cx = c.Left; cx <= c.Right; ++cx) EraseOne(buckets_[Bucket(cx, cy)], id);
+  }
+}
+
+void SpatialHash::Clear() {
+  for (const uint32_t b : used_) {
+    buckets_[b].clear();
+    listed_[b] = false;
+  }
+  used_.clear();
+  large_.clear();
+}
+
+std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) {
+  std::vector<int32_t> found;
+  if (r.IsEmpty()) return found;
+  Seen.resize(Rows.size());
+  if (++SeenQuery == 0) {
+    std::fill(Seen.begin(), Seen.end(), 0);
+    SeenQuery = 1;
+  }
+  const auto consider = [&](int32_t i) {
+    if (i == except || i < 1 || i > HighestObject || Seen[i] == SeenQuery) return;
+    Seen[i] = SeenQuery;
+    if (Rows[i].InUse && BoxesOverlap(r, ObjectBox(Rows[i]))) found.push_back(i);
+  };
+  if (!Boxes.Query(r, consider)) {
+    for (int32_t i = 1; i <= HighestObject; ++i) consider(i);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 int32_t TVideoForm::CreateObject(const TObjectInfo& info, bool engineOwned) {
   if (info.Flags & ofStamp) return StampPicture(*this, info);
@@ -167,17 +261,11 @@ void TVideoForm::MarkObjectAndOverlaps(int32_t n) {
 }
 
 void TVideoForm::BuildOverlaps(int32_t n) {
-  TObjectRow& row = Objects.Rows[n];
-  for (int32_t j : row.Overlaps) RemoveOverlap(j, n);
-  row.Overlaps.clear();
-  const Rect box = ObjectBox(row);
-  if (box.IsEmpty()) return;
-  for (int32_t i = 1; i <= Objects.HighestObject; ++i) {
-    if (i == n || !Objects.Rows[i].InUse) continue;
-    if (!BoxesOverlap(box, ObjectBox(Objects.Rows[i]))) continue;
-    row.Overlaps.push_back(i);
-    AddOverlap(i, n);
-  }
+  // Out of its old neighbours' lists first: the lists say who shares pixels now.
+  for (int32_t j : Objects.Rows[n].Overlaps) RemoveOverlap(j, n);
+  IndexBox(Objects, n);
+  Objects.Rows[n].Overlaps = Objects.ObjectsMeeting(ObjectBox(Objects.Rows[n]), n);
+  for (int32_t i : Objects.Rows[n].Overlaps) AddOverlap(i, n);
 }
 
 bool TVideoForm::AddOverlap(int32_t a, int32_t b) {

@@ -5,6 +5,9 @@
 // Layers, bottom to top: the background tiled over the workspace, the objects of layers 0
 // to 16 (WorkBuffer); then, on the window-sized ScreenBuffer, the frame picture, the part of
 // the workspace seen through the view (clipped to the view outline) and the controls.
+#include <algorithm>
+#include <vector>
+
 #include "canvas/TVideoForm.h"
 #include "platform/Checked.h"
 #include "platform/Platform.h"
@@ -45,21 +48,48 @@ void CopyToScreen(TVideoForm& form, const Rect& screenRect, const Rect& workRect
   form.Counters.ToScreen += AreaOf(screenRect);
 }
 
-// Step 3: the background restored since the last frame, onto the screen picture.
+Rect BoundsOfDamage(const TVideoForm& form) {
+  const bool base = form.DamageRegion && !form.DamageRegion->IsEmpty();
+  const Rect baseBounds = base ? form.DamageRegion->Bounds() : Rect{};
+  if (form.DamageRects.Rects.empty()) return baseBounds;
+  const Rect& r = form.DamageRects.Bounds;
+  if (!base) return r;
+  return {std::min(baseBounds.Left, r.Left), std::min(baseBounds.Top, r.Top),
+          std::max(baseBounds.Right, r.Right), std::max(baseBounds.Bottom, r.Bottom)};
+}
+
+// The damaged area within visible, as one region: the rectangles are united in pairs, level by
+// level, so that the work grows with their number times its logarithm.
+Region VisibleDamage(const TVideoForm& form, const Rect& visible) {
+  std::vector<Region> parts;
+  if (form.DamageRegion && !form.DamageRegion->IsEmpty()) {
+    parts.push_back(*form.DamageRegion);
+    parts.back().Intersect(visible);
+  }
+  for (const Rect& r : form.DamageRects.Rects) {
+    const Rect part = Intersection(r, visible);
+    if (!part.IsEmpty()) parts.emplace_back(part);
+  }
+  if (parts.empty()) return Region();
+  for (size_t step = 1; step < parts.size(); step *= 2) {
+    for (size_t i = 0; i + step < parts.size(); i += 2 * step) parts[i].Unite(parts[i + step]);
+  }
+  return std::move(parts[0]);
+}
+
+// Step 3: the background restored since the last frame, onto the screen picture, inside the
+// view outline.
 void CopyDamage(TVideoForm& form) {
-  if (!form.DamageRegion || form.DamageRegion->IsEmpty()) return;
-  const Rect bounds = form.DamageRegion->Bounds();
-  const Rect work = Intersection(bounds, OffsetViewRect(form));
+  const Rect visible = OffsetViewRect(form);
+  const Rect work = Intersection(BoundsOfDamage(form), visible);
   if (work.IsEmpty()) return;
-  const Rect screen = work.Offset(form.ScreenShift.X, form.ScreenShift.Y);
-  Region clip = *form.DamageRegion;
-  clip.Offset(form.ScreenShift.X, form.ScreenShift.Y);
-  if (form.ViewOutline) clip.Intersect(*form.ViewOutline);
-  Surface& surface = form.ScreenBuffer.Canvas();
-  surface.SelectClip(clip);
-  CopyToScreen(form, screen, work);
-  surface.RemoveClip();
-  form.GetWindow().Invalidate(screen);
+  const Point shift = form.ScreenShift;
+  Region area = VisibleDamage(form, visible);
+  area.Offset(shift.X, shift.Y);
+  if (form.ViewOutline) area.Intersect(*form.ViewOutline);
+  form.ScreenBuffer.Canvas().RemoveClip();
+  for (const Rect& r : area.Rects()) CopyToScreen(form, r, r.Offset(-shift.X, -shift.Y));
+  form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
 }
 
 // Step 3, with ShowRedraws on: the window is blanked, so that only what this frame
@@ -145,6 +175,9 @@ void ResetDamage(TVideoForm& form) {
   } else {
     form.DamageRegion.emplace();
   }
+  form.DamageRects.Cells.Clear();
+  form.DamageRects.Rects.clear();
+  form.DamageRects.Bounds = Rect{};
 }
 
 // Step 9: while the pointer rests inside the window (strictly inside its outer rectangle),

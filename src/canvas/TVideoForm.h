@@ -96,6 +96,15 @@ class TVideoForm {
   // Adds a workspace rectangle, moved by ScreenShift, to the window's update area.
   void InvalidateWorkspaceRect(const Rect& rect);
   std::vector<int32_t> SpreadStack;  // working space of SpreadDamage
+  // The rectangles restored to background since the last objects pass. With DamageRegion
+  // (which a buffer rebuild sets to the whole workspace) they make up the damaged area.
+  struct DamageList {
+    SpatialHash Cells;
+    std::vector<Rect> Rects;
+    Rect Bounds;
+    std::vector<Rect> Scratch;  // working space of a restore
+  };
+  DamageList DamageRects;
 
   // ---- object table: ObjectTable.cpp ------------------------------------------------------
   // An object index, or 0 after a stamp; throws on failure. engineOwned marks the row as the
