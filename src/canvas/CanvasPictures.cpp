@@ -5,18 +5,10 @@
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() {
-  throw EngineError("not built yet");
-}
+[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
 
-void TVideoForm::ReplaceFramePicture(const char*) {
-  NotBuilt();
-}
-void TVideoForm::ReplaceBackgroundPicture(const char*) {
-  NotBuilt();
-}
-void TVideoForm::RebuildBuffers() {
-  NotBuilt();
-}
+void TVideoForm::ReplaceFramePicture(const char*) { NotBuilt(); }
+void TVideoForm::ReplaceBackgroundPicture(const char*) { NotBuilt(); }
+void TVideoForm::RebuildBuffers() { NotBuilt(); }
 
 }  // namespace kobu

@@ -5,15 +5,9 @@
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() {
-  throw EngineError("not built yet");
-}
+[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
 
-void TVideoForm::SetProperties(const TCanvasProperties&) {
-  NotBuilt();
-}
-Region TVideoForm::PolygonListRegion(int32_t, const TPolygonRef*) {
-  NotBuilt();
-}
+void TVideoForm::SetProperties(const TCanvasProperties&) { NotBuilt(); }
+Region TVideoForm::PolygonListRegion(int32_t, const TPolygonRef*) { NotBuilt(); }
 
 }  // namespace kobu

@@ -5,19 +5,11 @@
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() {
-  throw EngineError("not built yet");
-}
+[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
 
-int32_t TVideoForm::CreateControl(const TControlInfo&, int32_t) {
-  NotBuilt();
-}
-int32_t TVideoForm::SetControlState(int32_t, int32_t, intptr_t) {
-  NotBuilt();
-}
-int32_t TVideoForm::KillControl(int32_t) {
-  NotBuilt();
-}
+int32_t TVideoForm::CreateControl(const TControlInfo&, int32_t) { NotBuilt(); }
+int32_t TVideoForm::SetControlState(int32_t, int32_t, intptr_t) { NotBuilt(); }
+int32_t TVideoForm::KillControl(int32_t) { NotBuilt(); }
 void TVideoForm::ControlPass(bool) {}
 void TVideoForm::ButtonAreaHandler(int32_t, int32_t) {}
 

@@ -5,16 +5,10 @@
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() {
-  throw EngineError("not built yet");
-}
+[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
 
-int32_t TVideoForm::DisplayFloatingText(const char*, int32_t) {
-  NotBuilt();
-}
-void TVideoForm::CreateTextObject() {
-  NotBuilt();
-}
+int32_t TVideoForm::DisplayFloatingText(const char*, int32_t) { NotBuilt(); }
+void TVideoForm::CreateTextObject() { NotBuilt(); }
 void TVideoForm::AddTextLine(std::string) {}
 void TVideoForm::FollowScrollText() {}
 void TVideoForm::UpdateFloatingText() {}

@@ -5,9 +5,7 @@
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() {
-  throw EngineError("not built yet");
-}
+[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
 
 void TVideoForm::FormMouseMove(int32_t, int32_t, int32_t) {}
 void TVideoForm::FormMouseDown(MouseButton, int32_t, int32_t, int32_t) {}

@@ -5,18 +5,11 @@
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() {
-  throw EngineError("not built yet");
-}
+[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
 
-int32_t TVideoForm::CreatePopup(int32_t, int32_t, const std::vector<PopupItem>&, int32_t, int32_t, TPopupProc,
-                                int32_t) {
-  NotBuilt();
-}
+int32_t TVideoForm::CreatePopup(int32_t, int32_t, const std::vector<PopupItem>&, int32_t, int32_t, TPopupProc, int32_t) { NotBuilt(); }
 void TVideoForm::ClosePopup(int32_t) {}
-int32_t TVideoForm::TrackPopups() {
-  return 0;
-}
+int32_t TVideoForm::TrackPopups() { return 0; }
 void TVideoForm::FollowScrollMenus() {}
 
 }  // namespace kobu
