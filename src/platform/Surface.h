@@ -76,8 +76,11 @@ class Surface {
   template <class Action>
   void ForEachPiece(const Rect& visible, Action&& action) const;
   bool SharesPixelsWith(const Surface& source, const Rect& sourceArea, const Rect& visible) const;
+  std::vector<Pixel> CopyPixels(const Rect& area) const;  // area lies within the surface
   void Blit(int64_t left, int64_t top, const Surface& source, int64_t sourceLeft, int64_t sourceTop,
             int64_t width, int64_t height, const Pixel* key);
+  void BlitRows(const Rect& piece, const Surface& source, int64_t dx, int64_t dy, const Pixel* key,
+                bool bottomUp);
   void Stretch(int64_t left, int64_t top, int64_t width, int64_t height, const Surface& source,
                int64_t sourceLeft, int64_t sourceTop, int64_t sourceWidth, int64_t sourceHeight);
   void FillArea(const Rect& visible, Pixel colour);

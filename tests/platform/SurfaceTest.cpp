@@ -163,6 +163,38 @@ TEST(SurfaceCopy, OverlappingCopyWithinOnePicture) {
     bitmap.Canvas().CopyRect(c.Dest, bitmap, c.Src);
     EXPECT_EQ(ToPicture(bitmap), c.Expected);
   }
+  // Two-dimensional moves, reading past the picture's edge, with and without clip pieces.
+  struct Move {
+    const char* Name;
+    Rect Dest, Src;
+    std::vector<Rect> Clip;
+    Picture Expected;
+  };
+  const Move moves[] = {
+      {"down right", {1, 1, 5, 4}, {0, 0, 4, 3}, {}, {"rgby", "brgb", "gbcm"}},
+      {"up left", {0, 0, 4, 3}, {1, 1, 5, 4}, {}, {"cmrk", "yrbk", "kkkk"}},
+      {"up left, clipped to rows 0 and 2",
+       {0, 0, 4, 3},
+       {1, 1, 5, 4},
+       {{0, 0, 4, 1}, {0, 2, 4, 3}},
+       {"cmrk", "bcmr", "kkkk"}},
+      {"up left, clipped to columns 0 and 1",
+       {0, 0, 4, 3},
+       {1, 1, 5, 4},
+       {{0, 0, 2, 3}},
+       {"cmby", "yrmr", "kkrb"}},
+      {"down left, clipped",
+       {0, 1, 4, 4},
+       {1, 0, 5, 3},
+       {{0, 0, 1, 3}, {2, 0, 4, 3}},
+       {"rgby", "gcyk", "cyrk"}},
+  };
+  for (const Move& m : moves) {
+    Bitmap bitmap = FromPicture(kSource);
+    if (!m.Clip.empty()) bitmap.Canvas().SelectClip(Region::FromRects(m.Clip.data(), m.Clip.size()));
+    bitmap.Canvas().CopyRect(m.Dest, bitmap, m.Src);
+    EXPECT_EQ(ToPicture(bitmap), m.Expected) << m.Name;
+  }
   Bitmap column = FromPicture({"r", "g", "b", "y", "."});
   column.Canvas().CopyRect({0, 1, 1, 5}, column.Canvas(), {0, 0, 1, 4});
   EXPECT_EQ(ToPicture(column), (Picture{"r", "r", "g", "b", "y"}));
