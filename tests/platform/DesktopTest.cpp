@@ -149,6 +149,14 @@ TEST_F(DesktopTest, MessageBoxTextsAreCutToTheBufferWithATerminatingZero) {
   EXPECT_EQ(KobuHeadless_TakeMessageBoxes(buffer, 5), 0);  // taken, though cut
 }
 
+TEST_F(DesktopTest, UntakenMessageBoxesKeepOnlyTheNewest) {
+  for (int i = 0; i < 1005; ++i) ShowMessageBox(std::to_string(i));
+  const std::vector<std::string> texts = TakeMessageBoxes();
+  ASSERT_EQ(texts.size(), 1000u);
+  EXPECT_EQ(texts.front(), "5");
+  EXPECT_EQ(texts.back(), "1004");
+}
+
 TEST_F(DesktopTest, BackendCannotChangeOnceItRuns) {
   std::unique_ptr<Window> window = MakeWindow(0, 0, 1, 1);
   EXPECT_EQ(KobuPlatform_Backend(), KOBU_BACKEND_HEADLESS);
