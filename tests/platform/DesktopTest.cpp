@@ -1,5 +1,5 @@
-// The virtual desktop: display modes, the foreground window, the screen cursor, message boxes
-// and the backend choice.
+// The virtual desktop: display modes, the foreground window, the screen cursor, message boxes,
+// the backend choice and host font handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -165,6 +165,20 @@ TEST_F(DesktopTest, BackendCannotChangeOnceItRuns) {
   EXPECT_EQ(KobuPlatform_SelectBackend(KOBU_BACKEND_SDL), kFailed);
   for (int32_t unknown : {-1, 3, 1000}) EXPECT_EQ(KobuPlatform_SelectBackend(unknown), kFailed);
   EXPECT_EQ(KobuPlatform_Backend(), KOBU_BACKEND_HEADLESS);
+}
+
+TEST(FontExportTest, HandlesLiveUntilDeletedOnce) {
+  const uint32_t font = KobuPlatform_CreateFont("MS Sans Serif", -11, 1 | 2);
+  ASSERT_NE(font, 0u);
+  EXPECT_EQ(KobuPlatform_DeleteFont(font), 0);
+  EXPECT_EQ(KobuPlatform_DeleteFont(font), static_cast<int32_t>(errFailed));
+  EXPECT_EQ(KobuPlatform_DeleteFont(0), static_cast<int32_t>(errFailed));
+}
+
+TEST(FontExportTest, RefusesMissingFacesAndUnknownStyles) {
+  EXPECT_EQ(KobuPlatform_CreateFont(nullptr, -11, 0), 0u);
+  EXPECT_EQ(KobuPlatform_CreateFont("MS Sans Serif", -11, 4), 0u);
+  EXPECT_EQ(KobuPlatform_CreateFont("MS Sans Serif", -11, -1), 0u);
 }
 
 }  // namespace
