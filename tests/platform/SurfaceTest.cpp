@@ -370,6 +370,30 @@ TEST(SurfaceLine, IncludesBothEndsAndRoundsHalfUp) {
   }
 }
 
+TEST(SurfacePixels, ScopedClipPutsBackThePreviousClip) {
+  Bitmap target(4, 1);
+  Surface& s = target.Canvas();
+  s.SetBrushColour(Colour('r'));
+  s.SelectClip(Region(Rect{0, 0, 2, 1}));
+  {
+    Region right(Rect{3, 0, 4, 1});
+    ScopedClip clip(s, &right);
+    s.FillRect({0, 0, 4, 1});
+    {
+      ScopedClip none(s, nullptr);
+      EXPECT_EQ(s.Clip(), nullptr);
+    }
+    ASSERT_NE(s.Clip(), nullptr);
+    EXPECT_EQ(*s.Clip(), right);
+  }
+  EXPECT_EQ(ToPicture(target), (Picture{"...r"}));
+  ASSERT_NE(s.Clip(), nullptr);
+  EXPECT_EQ(*s.Clip(), Region(Rect{0, 0, 2, 1}));
+  s.RemoveClip();
+  { ScopedClip clip(s, nullptr); }
+  EXPECT_EQ(s.Clip(), nullptr);
+}
+
 TEST(SurfacePixels, SetPixelHonoursClipAndWindowStride) {
   // A surface over pixels with rows 4 apart, 3 wide: the fourth column is never touched.
   std::vector<Pixel> pixels(8, Colour('y'));
