@@ -80,7 +80,7 @@ class RandomScene {
     const int32_t layer = Layer();
     const int32_t baseline = Chance(60) ? 0 : Pick(-4, 20);
     const int32_t frame = Pick(0, strip.Frames);  // one past the strip now and then
-    const TObjectInfo info = ObjectRecord(strip.Id, x, y, width, height, layer, baseline, frame);
+    const TObjectInfo info = ObjectRecord(strip.Id.c_str(), x, y, width, height, layer, baseline, frame);
     const int32_t expected = LowestFreeIndex();
     ASSERT_EQ(Kobu_ObjectCreate(canvas_, &info), expected);
     model_.Create(expected, strip.Id, x, y, width, height, layer, baseline, frame);

@@ -100,7 +100,7 @@ TEST_F(Renderer, ScrollingWithChangesInTheSameFrame) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
     ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, x, y), 0);
     model_->Scroll(x, y);
-    Move(a, x + 8, y + 4);
+    Move(a, std::max(0, x + 8), std::max(0, y + 4));  // a packed position is never negative
     SetFrame(b, (x + y) & 3);
     ASSERT_TRUE(Frame());
     Move(b, x + 30, y + 20);  // the next partial frame uses the new view position
@@ -165,8 +165,6 @@ TEST_F(Renderer, ACanvasWithoutFramePictureShowsItsWindowColourAroundTheView) {
 // A frame that fails (an offset whose view cannot be expressed) keeps its full-redraw request
 // for the next frame.
 TEST_F(Renderer, AFailedFrameKeepsItsFullRedrawForTheNext) {
-  archive_.Add("FRAME2", 96, 72, Pattern(96, 72, 77));
-  setup_.Archive = archive_.Write();
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
   ASSERT_TRUE(Frame());

@@ -98,15 +98,15 @@ struct CanvasSetup {
   std::vector<TPolygonRef> refs_;
 };
 
-inline TObjectInfo ObjectRecord(const std::string& picture, int32_t x, int32_t y, int32_t width,
-                                int32_t height, int32_t layer = 10, int32_t baseline = 0, int32_t frame = 0) {
+inline TObjectInfo ObjectRecord(const char* picture, int32_t x, int32_t y, int32_t width, int32_t height,
+                                int32_t layer = 10, int32_t baseline = 0, int32_t frame = 0) {
   TObjectInfo info{};
   info.Flags = ofObject;
   info.X = x;
   info.Y = y;
   info.Width = width;
   info.Height = height;
-  info.ImageId = picture.c_str();  // the caller keeps picture alive for the call
+  info.ImageId = picture;
   info.Layer = layer;
   info.Baseline = baseline;
   info.Frame = frame;

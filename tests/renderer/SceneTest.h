@@ -28,6 +28,7 @@ class SceneTest : public ::testing::Test {
     archive_.Add("RED", 40, 40, SolidWithKey(40, 40, kRed, kKey));
     archive_.Add("GREEN", 40, 40, SolidWithKey(40, 40, kGreen, kKey));
     archive_.Add("BLUE", 40, 40, SolidWithKey(40, 40, kBlue, kKey));
+    archive_.Add("FRAME2", 96, 72, Pattern(96, 72, 77));  // another frame picture
     setup_.Archive = archive_.Write();
     setup_.Frame = "FRAME";
     setup_.Background = "TILE";
@@ -47,7 +48,7 @@ class SceneTest : public ::testing::Test {
   // Creates an object on the canvas and in the model; the index must be the expected one.
   int32_t Create(const std::string& picture, int32_t x, int32_t y, int32_t width, int32_t height,
                  int32_t layer = 10, int32_t baseline = 0, int32_t frame = 0) {
-    const TObjectInfo info = ObjectRecord(picture, x, y, width, height, layer, baseline, frame);
+    const TObjectInfo info = ObjectRecord(picture.c_str(), x, y, width, height, layer, baseline, frame);
     const int32_t n = Kobu_ObjectCreate(canvas_, &info);
     EXPECT_GE(n, 1);
     EXPECT_LT(n, 0x7FFFFF00);
