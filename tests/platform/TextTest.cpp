@@ -60,6 +60,17 @@ TEST(FontMetrics, HeightsAndStyles) {
   EXPECT_GT(Font("sans-serif", -20, fsBold).Extent("MMMM").Width,
             Font("sans-serif", -20, 0).Extent("MMMM").Width);
   EXPECT_EQ(Font("sans-serif", -20, fsBold | fsItalic).Style(), fsBold | fsItalic);
+  // A face without a bold or an italic file gets them drawn: thicker, and slanted.
+  const std::string plainOnly = "DejaVu Math TeX Gyre";
+  Font regular(plainOnly, -20, 0), bold(plainOnly, -20, fsBold), italic(plainOnly, -20, fsItalic);
+  EXPECT_GT(bold.Extent("MMMM").Width, regular.Extent("MMMM").Width);
+  auto picture = [](const Font& font) {
+    Bitmap bitmap(60, 30);
+    bitmap.Canvas().SetFont(font);
+    bitmap.Canvas().TextOut(1, 1, "Il");
+    return std::vector<Pixel>(bitmap.Data(), bitmap.Data() + 60 * 30);
+  };
+  EXPECT_NE(picture(italic), picture(regular));
   EXPECT_THROW(Font("sans-serif", 1000000, 0), PlatformError);
   EXPECT_THROW(Font("sans-serif", INT32_MIN, 0), PlatformError);
 }
