@@ -52,6 +52,7 @@ void KillCanvas(KobuCanvas handle, TVideoForm& canvas) {
   std::unique_ptr<TVideoForm> owned = Canvases().Remove(handle);
   if (owned && owned->CallDepth > 0) {
     owned->Killed = true;
+    owned->GetWindow().SetTag(0);  // the window answers to no handle any more
     Canvases().Park(std::move(owned));
   }
   if (!hidden) throw EngineError("the canvas could not be hidden");

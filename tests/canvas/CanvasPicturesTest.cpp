@@ -1,0 +1,162 @@
+// The window after the first frame: the frame picture around the view, the background
+// (tiled or not) inside it, clipped to the view outline.
+#include <vector>
+
+#include "CanvasTest.h"
+
+namespace kobu {
+namespace {
+
+// Even-odd test of a pixel's centre against a polygon, worked out independently of the engine.
+bool CentreInside(const std::vector<TKobuPoint>& polygon, int32_t x, int32_t y) {
+  const double px = x + 0.5, py = y + 0.5;
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const double xi = polygon[i].X, yi = polygon[i].Y, xj = polygon[j].X, yj = polygon[j].Y;
+    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+std::vector<uint32_t> Pattern(int32_t width, int32_t height) {
+  std::vector<uint32_t> colours;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) colours.push_back(PatternColour(x, y));
+  return colours;
+}
+
+class CanvasPicturesTest : public CanvasTest {
+ protected:
+  void SetUp() override {
+    CanvasTest::SetUp();
+    TestArchive archive(UniqueArchiveName("pictures"));
+    archive.AddSolid("FRAME", 40, 30, kRed)
+        .Add("BACK", 20, 10, Pattern(20, 10))
+        .AddSolid("WIDEFRAME", 250, 130, kRed)
+        .Add("TILE", 100, 60, Pattern(100, 60));
+    base_ = archive.Write();
+  }
+
+  // Compares the whole window with what the scene says each pixel shows.
+  template <typename Expected>
+  static void ExpectWindow(KobuCanvas canvas, Expected&& expected) {
+    const WindowPixels window = ReadWindow(canvas);
+    int wrong = 0;
+    for (int32_t y = 0; y < window.Height; ++y) {
+      for (int32_t x = 0; x < window.Width; ++x) {
+        const uint32_t want = expected(x, y);
+        if (window.At(x, y) != want && wrong++ < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << window.At(x, y)
+                        << ", not 0x" << want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  TCanvasProperties TiledRecord(int32_t workspaceWidth, int32_t workspaceHeight) const {
+    TCanvasProperties record = CanvasRecord(base_, "WIDEFRAME", "TILE", 250, 130, 0, 0, 250, 130);
+    record.Flags |= cpTile | cpWorkspaceSize;
+    record.WorkspaceWidth = workspaceWidth;
+    record.WorkspaceHeight = workspaceHeight;
+    return record;
+  }
+
+  std::string base_;
+};
+
+TEST_F(CanvasPicturesTest, ViewOutlinesClipTheBackground) {
+  struct Case {
+    const char* Name;
+    std::vector<std::vector<TKobuPoint>> Polygons;
+  };
+  const Case cases[] = {
+      {"a triangle", {{{10, 8}, {30, 8}, {10, 18}}}},
+      {"two overlapping squares unite",
+       {{{10, 8}, {20, 8}, {20, 18}, {10, 18}}, {{15, 8}, {25, 8}, {25, 18}, {15, 18}}}},
+      {"a self-crossing polygon, even-odd", {{{10, 8}, {30, 18}, {30, 8}, {10, 18}}}},
+      {"an outline past the view shows only the view", {{{0, 0}, {40, 0}, {40, 30}, {0, 30}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TPolygonRef> refs;
+    for (const auto& polygon : c.Polygons)
+      refs.push_back({static_cast<int32_t>(polygon.size()), polygon.data()});
+    TCanvasProperties record = CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10);
+    record.Flags |= cpViewPolygons;
+    record.ViewPolygonCount = static_cast<int32_t>(refs.size());
+    record.ViewPolygons = refs.data();
+    const KobuCanvas canvas = CreateCanvasOrFail(record);
+    ExpectWindow(canvas, [&](int32_t x, int32_t y) {
+      bool outlined = false;
+      for (const auto& polygon : c.Polygons) outlined = outlined || CentreInside(polygon, x, y);
+      const bool inView = x >= 10 && x < 30 && y >= 8 && y < 18;
+      return outlined && inView ? PatternColour(x - 10, y - 8) : kRed;
+    });
+  }
+}
+
+TEST_F(CanvasPicturesTest, ATiledBackgroundRepeatsFromTheTopLeftCorner) {
+  const KobuCanvas canvas = CreateCanvasOrFail(TiledRecord(250, 130));
+  // Tiles start at x 0, 100, 200 and y 0, 60, 120; the last row and column are cut.
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return PatternColour(x % 100, y % 60); });
+  const WindowPixels window = ReadWindow(canvas);
+  EXPECT_EQ(window.At(200, 120), PatternColour(0, 0));
+  EXPECT_EQ(window.At(249, 129), PatternColour(49, 9));
+  EXPECT_EQ(window.At(99, 59), PatternColour(99, 59));
+}
+
+// Tiling, once asked for, stays on; the workspace keeps the size the host gave, and the view
+// past it shows what lies outside the workspace buffer (black).
+TEST_F(CanvasPicturesTest, TilingStaysOnAndKeepsTheWorkspaceSize) {
+  const KobuCanvas canvas = CreateCanvasOrFail(TiledRecord(250, 130));
+  TCanvasProperties smaller{};
+  smaller.Flags = cpWorkspaceSize | cpRebuild;
+  smaller.WorkspaceWidth = 150;
+  smaller.WorkspaceHeight = 70;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &smaller), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+  ASSERT_EQ(KobuHeadless_PostKeyUp(canvas, 'R', KOBU_CTRL | KOBU_ALT), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectWindow(canvas,
+               [](int32_t x, int32_t y) { return x < 150 && y < 70 ? PatternColour(x % 100, y % 60) : 0u; });
+}
+
+TEST_F(CanvasPicturesTest, WithoutTilingTheWorkspaceIsThePicture) {
+  TCanvasProperties record = CanvasRecord(base_, "WIDEFRAME", "TILE", 250, 130, 0, 0, 250, 130);
+  record.Flags |= cpWorkspaceSize;
+  record.WorkspaceWidth = 250;
+  record.WorkspaceHeight = 130;
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return x < 100 && y < 60 ? PatternColour(x, y) : 0u; });
+}
+
+TEST_F(CanvasPicturesTest, TheScreenBufferFollowsTheWindowOnlyAtARebuild) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  TCanvasProperties moveView{};
+  moveView.Flags = cpViewOrigin | cpRebuild;
+  moveView.ViewLeft = 0;
+  moveView.ViewTop = 0;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &moveView), 0);
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return x < 20 && y < 10 ? PatternColour(x, y) : kRed; });
+}
+
+TEST_F(CanvasPicturesTest, TilingAPictureWithoutPixelsFails) {
+  TestArchive archive(UniqueArchiveName("empty"));
+  archive.AddSolid("FRAME", 40, 30, kRed).Add("NARROW", 0, 10, {}).Add("FLAT", 10, 0, {});
+  const std::string base = archive.Write();
+  for (const char* id : {"NARROW", "FLAT"}) {
+    SCOPED_TRACE(id);
+    TCanvasProperties record = CanvasRecord(base, "FRAME", id, 40, 30, 0, 0, 10, 10);
+    record.Flags |= cpTile | cpWorkspaceSize;
+    record.WorkspaceWidth = 40;
+    record.WorkspaceHeight = 30;
+    EXPECT_EQ(Kobu_CanvasCreate(&record), KobuCanvas{errCreateFailed});
+    record.Flags &= ~(cpTile | cpWorkspaceSize);
+    CreateCanvasOrFail(record);  // the picture alone is no failure
+  }
+}
+
+}  // namespace
+}  // namespace kobu
