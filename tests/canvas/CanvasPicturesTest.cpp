@@ -1,5 +1,6 @@
 // The window after the first frame: the frame picture around the view, the background
 // (tiled or not) inside it, clipped to the view outline.
+#include <algorithm>
 #include <vector>
 
 #include "CanvasTest.h"
@@ -142,10 +143,32 @@ TEST_F(CanvasPicturesTest, TheScreenBufferFollowsTheWindowOnlyAtARebuild) {
   ExpectWindow(canvas, [](int32_t x, int32_t y) { return x < 20 && y < 10 ? PatternColour(x, y) : kRed; });
 }
 
+// Adds a directory entry to an archive written by TestArchive, as an outside tool could.
+void AppendDirectoryEntry(const std::string& base, const std::string& id, TestRect rect) {
+  std::vector<uint8_t> directory = ReadFileBytes(base + ".datbk");
+  ASSERT_GE(directory.size(), 48u);
+  std::vector<uint8_t> entry(48, 0);
+  std::copy(id.begin(), id.end(), entry.begin());
+  auto put = [](std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  };
+  put(entry, 32, rect.Left);
+  put(entry, 36, rect.Top);
+  put(entry, 40, rect.Right);
+  put(entry, 44, rect.Bottom);
+  const int32_t count = static_cast<int32_t>(directory.size() / 48 - 1);
+  directory.resize(48 * (count + 1));
+  directory.insert(directory.end(), entry.begin(), entry.end());
+  put(directory, 32, count + 1);
+  WriteFileBytes(base + ".datbk", directory);
+}
+
 TEST_F(CanvasPicturesTest, TilingAPictureWithoutPixelsFails) {
   TestArchive archive(UniqueArchiveName("empty"));
-  archive.AddSolid("FRAME", 40, 30, kRed).Add("NARROW", 0, 10, {}).Add("FLAT", 10, 0, {});
+  archive.AddSolid("FRAME", 40, 30, kRed);
   const std::string base = archive.Write();
+  AppendDirectoryEntry(base, "NARROW", {0, 0, 0, 10});
+  AppendDirectoryEntry(base, "FLAT", {0, 0, 10, 0});
   for (const char* id : {"NARROW", "FLAT"}) {
     SCOPED_TRACE(id);
     TCanvasProperties record = CanvasRecord(base, "FRAME", id, 40, 30, 0, 0, 10, 10);
@@ -156,6 +179,7 @@ TEST_F(CanvasPicturesTest, TilingAPictureWithoutPixelsFails) {
     record.Flags &= ~(cpTile | cpWorkspaceSize);
     CreateCanvasOrFail(record);  // the picture alone is no failure
   }
+  EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
 }  // namespace
