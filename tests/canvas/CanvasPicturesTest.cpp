@@ -26,6 +26,13 @@ std::vector<uint32_t> Pattern(int32_t width, int32_t height) {
   return colours;
 }
 
+// Yellow with a white bottom-left pixel: white is the stamp's key colour.
+std::vector<uint32_t> StampColours() {
+  std::vector<uint32_t> colours(16, kYellow);
+  colours[12] = kWhiteColour;
+  return colours;
+}
+
 class CanvasPicturesTest : public CanvasTest {
  protected:
   void SetUp() override {
@@ -34,7 +41,8 @@ class CanvasPicturesTest : public CanvasTest {
     archive.AddSolid("FRAME", 40, 30, kRed)
         .Add("BACK", 20, 10, Pattern(20, 10))
         .AddSolid("WIDEFRAME", 250, 130, kRed)
-        .Add("TILE", 100, 60, Pattern(100, 60));
+        .Add("TILE", 100, 60, Pattern(100, 60))
+        .Add("STAMP", 4, 4, StampColours());
     base_ = archive.Write();
   }
 
@@ -180,6 +188,36 @@ TEST_F(CanvasPicturesTest, TilingAPictureWithoutPixelsFails) {
     CreateCanvasOrFail(record);  // the picture alone is no failure
   }
   EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(CanvasPicturesTest, ARebuildDropsPicturesStampedIntoTheBackground) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  TObjectInfo stamp{};
+  stamp.Flags = ofStamp;
+  stamp.X = 2;
+  stamp.Y = 3;
+  stamp.Width = 4;
+  stamp.Height = 4;
+  stamp.ImageId = "STAMP";
+  ASSERT_EQ(Kobu_ObjectCreate(canvas, &stamp), 0);
+  const TCanvasProperties redraw{};
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &redraw), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const auto scene = [](bool stamped) {
+    return [stamped](int32_t x, int32_t y) -> uint32_t {
+      if (x < 10 || x >= 30 || y < 8 || y >= 18) return kRed;
+      const int32_t wx = x - 10, wy = y - 8;
+      const bool onStamp = wx >= 2 && wx < 6 && wy >= 3 && wy < 7 && !(wx == 2 && wy == 6);
+      return stamped && onStamp ? kYellow : PatternColour(wx, wy);
+    };
+  };
+  ExpectWindow(canvas, scene(true));
+  TCanvasProperties rebuild{};
+  rebuild.Flags = cpRebuild;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &rebuild), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, scene(false));
 }
 
 }  // namespace
