@@ -18,7 +18,8 @@ void ReplacePicture(std::unique_ptr<TBitmap2>& picture, const char* imageId) {
 }
 
 // Copies of the tile side by side over the whole buffer, from its top-left corner; the last
-// row and column are cut at the buffer's edge.
+// row and column are cut at the buffer's edge. The tiled part is doubled in each direction
+// instead of drawing tile by tile, so a tiny tile over a large workspace costs few copies.
 void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
   const int32_t w = tile.Width();
   const int32_t h = tile.Height();
@@ -26,14 +27,12 @@ void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
   buffer.SetSize(workspace.Width, workspace.Height);
   Surface& surface = buffer.Canvas();
   surface.RemoveClip();
-  const Rect source = tile.Bounds();
-  for (int32_t row = 0; row <= workspace.Height / h; ++row) {
-    for (int32_t column = 0; column <= workspace.Width / w; ++column) {
-      const int32_t x = CheckedMul(column, w);
-      const int32_t y = CheckedMul(row, h);
-      surface.CopyRect({x, y, CheckedAdd(x, w), CheckedAdd(y, h)}, tile, source);
-    }
-  }
+  surface.CopyRect({0, 0, w, h}, tile, tile.Bounds());
+  for (int32_t done = w; done < workspace.Width; done = CheckedMul(done, 2))
+    surface.CopyRect({done, 0, CheckedAdd(done, done), h}, buffer, {0, 0, done, h});
+  for (int32_t done = h; done < workspace.Height; done = CheckedMul(done, 2))
+    surface.CopyRect({0, done, workspace.Width, CheckedAdd(done, done)}, buffer,
+                     {0, 0, workspace.Width, done});
 }
 
 // Steps 2 to 7 of the rebuild: the screen buffer, the view geometry and the workspace buffers.

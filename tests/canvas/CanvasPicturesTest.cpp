@@ -42,7 +42,8 @@ class CanvasPicturesTest : public CanvasTest {
         .Add("BACK", 20, 10, Pattern(20, 10))
         .AddSolid("WIDEFRAME", 250, 130, kRed)
         .Add("TILE", 100, 60, Pattern(100, 60))
-        .Add("STAMP", 4, 4, StampColours());
+        .Add("STAMP", 4, 4, StampColours())
+        .Add("SMALLTILE", 7, 5, Pattern(7, 5));
     base_ = archive.Write();
   }
 
@@ -112,6 +113,13 @@ TEST_F(CanvasPicturesTest, ATiledBackgroundRepeatsFromTheTopLeftCorner) {
   EXPECT_EQ(window.At(200, 120), PatternColour(0, 0));
   EXPECT_EQ(window.At(249, 129), PatternColour(49, 9));
   EXPECT_EQ(window.At(99, 59), PatternColour(99, 59));
+}
+
+TEST_F(CanvasPicturesTest, ASmallTileCoversALargeWorkspace) {
+  TCanvasProperties record = TiledRecord(250, 130);
+  record.BackgroundImageId = "SMALLTILE";
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return PatternColour(x % 7, y % 5); });
 }
 
 // Tiling, once asked for, stays on; the workspace keeps the size the host gave, and the view
