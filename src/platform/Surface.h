@@ -101,4 +101,21 @@ class Surface {
   bool opaqueText_ = true;
 };
 
+// Selects a clip (or none) on a surface for as long as it lives and then puts back the clip
+// that was selected before, so that no early return or failure leaves a clip behind.
+class ScopedClip {
+ public:
+  ScopedClip(Surface& surface, const Region* clip) : surface_(surface) {
+    if (const Region* before = surface.Clip()) previous_ = *before;
+    surface.SelectClip(clip);
+  }
+  ~ScopedClip() { surface_.SelectClip(previous_ ? &*previous_ : nullptr); }
+  ScopedClip(const ScopedClip&) = delete;
+  ScopedClip& operator=(const ScopedClip&) = delete;
+
+ private:
+  Surface& surface_;
+  std::optional<Region> previous_;
+};
+
 }  // namespace kobu

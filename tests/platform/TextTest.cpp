@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
@@ -59,6 +61,11 @@ TEST(FontMetrics, HeightsAndStyles) {
   EXPECT_EQ(Font("sans-serif", -20, fsBold | fsItalic).Style(), fsBold | fsItalic);
   EXPECT_THROW(Font("sans-serif", 1000000, 0), PlatformError);
   EXPECT_THROW(Font("sans-serif", INT32_MIN, 0), PlatformError);
+}
+
+std::vector<Pixel> ToColours(const Bitmap& bitmap) {
+  return std::vector<Pixel>(bitmap.Data(),
+                            bitmap.Data() + static_cast<size_t>(bitmap.Width()) * bitmap.Height());
 }
 
 // The pixels that differ from the background, and whether all of them are in colour.
@@ -119,6 +126,33 @@ TEST(TextOutput, GlyphsSitOnTheBaseline) {
   other.Canvas().SetFontColour(kRed);
   other.Canvas().TextOut(2, 3, "g");
   EXPECT_GT(Compare(other, kWhite, kRed).Bounds.Bottom, 3 + s.GetFont().Ascent());  // descender
+}
+
+// The text drawn alone on a white bitmap, in red.
+Bitmap Drawing(std::string_view text, int32_t x, int32_t y) {
+  Bitmap bitmap(80, 30);
+  bitmap.Canvas().SetTextBackgroundOpaque(false);
+  bitmap.Canvas().SetFontColour(kRed);
+  bitmap.Canvas().TextOut(x, y, text);
+  return bitmap;
+}
+
+TEST(TextOutput, TextIsItsLettersSideBySide) {
+  // Moving the text moves its pixels; a word is its letters drawn one after the other, each
+  // at the sum of the advances before it.
+  const Bitmap here = Drawing("Hm", 4, 6), there = Drawing("Hm", 9, 2);
+  for (int32_t y = 0; y < 26; ++y)
+    for (int32_t x = 5; x < 80; ++x)
+      ASSERT_EQ(there.GetPixel(x, y), here.GetPixel(x - 5, y + 4)) << x << "," << y;
+  Bitmap letters(80, 30);
+  letters.Canvas().SetTextBackgroundOpaque(false);
+  letters.Canvas().SetFontColour(kRed);
+  letters.Canvas().TextOut(4, 6, "H");
+  letters.Canvas().TextOut(4 + letters.Canvas().TextExtent("H").Width, 6, "m");
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 80; ++x) ASSERT_EQ(letters.GetPixel(x, y), here.GetPixel(x, y)) << x << "," << y;
+  // Different letters differ.
+  EXPECT_NE(ToColours(Drawing("Hm", 4, 6)), ToColours(Drawing("Hn", 4, 6)));
 }
 
 TEST(TextOutput, OpaqueTextFillsTheCellWithTheBrush) {
