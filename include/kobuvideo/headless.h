@@ -19,8 +19,11 @@ extern "C" {
 /* Posted to the canvas window's queue; KobuPlatform_ProcessMessages dispatches them.
    button: 0 left, 1 right, 2 middle. shift: 1 Shift, 2 Alt, 4 Ctrl, 8 left, 16 right,
    32 middle button held, 64 double click.
-   A posted pointer message also moves the screen cursor; one outside the window's shape is
-   dropped. */
+   A posted pointer message also moves the screen cursor to the window's left + x, top + y; one
+   outside the window's shape (its rectangle when it has none) is dropped. Messages to a hidden
+   window are dropped too. A dropped message is no failure: these return 0 for it, as the
+   windowing system would take the input and deliver it nowhere. Messages that a handler posts
+   during KobuPlatform_ProcessMessages wait for its next call. */
 enum {
   KOBU_SHIFT = 1, KOBU_ALT = 2, KOBU_CTRL = 4, KOBU_LEFT = 8, KOBU_RIGHT = 16, KOBU_MIDDLE = 32,
   KOBU_DOUBLE = 64
@@ -36,16 +39,18 @@ KOBU_API int32_t KobuHeadless_PostMouseUp(KobuCanvas canvas, int32_t button, int
 KOBU_API int32_t KobuHeadless_PostKeyUp(KobuCanvas canvas, int32_t key, int32_t shift) KOBU_NOEXCEPT;
 /* A request to close the window. */
 KOBU_API int32_t KobuHeadless_PostClose(KobuCanvas canvas) KOBU_NOEXCEPT;
-/* As if uncovered: adds the rectangle to the window's update area. */
+/* As if uncovered: adds the rectangle, clipped to the window, to the window's update area. */
 KOBU_API int32_t KobuHeadless_Expose(KobuCanvas canvas, int32_t left, int32_t top, int32_t right,
                                      int32_t bottom) KOBU_NOEXCEPT;
-/* 0: no canvas is the foreground window. */
+/* 0: no canvas is the foreground window. A hidden window cannot be it (errFailed). */
 KOBU_API int32_t KobuHeadless_SetForeground(KobuCanvas canvas) KOBU_NOEXCEPT;
 /* Screen coordinates. */
 KOBU_API int32_t KobuHeadless_SetCursorPos(int32_t x, int32_t y) KOBU_NOEXCEPT;
-/* Freeze tick count and local time; secondOfDay -1: real clock again. */
+/* Freeze tick count and local time (its seconds field is secondOfDay mod 60); secondOfDay -1:
+   real clock again. A secondOfDay outside -1..86399 is refused. */
 KOBU_API int32_t KobuHeadless_SetClock(uint32_t tick, int32_t secondOfDay) KOBU_NOEXCEPT;
-/* count width,height pairs that a display-mode test accepts; -1: any. */
+/* count width,height pairs that a display-mode test accepts; -1: any (the default); 0: none.
+   A size that is not positive is never accepted. */
 KOBU_API int32_t KobuHeadless_SetDisplayModes(const int32_t* sizes, int32_t count) KOBU_NOEXCEPT;
 /* 0, 0 while the stored mode is in force. */
 KOBU_API int32_t KobuHeadless_GetDisplayMode(int32_t* width, int32_t* height) KOBU_NOEXCEPT;
@@ -64,7 +69,10 @@ KOBU_API int32_t KobuHeadless_HitTest(KobuCanvas canvas, int32_t x, int32_t y) K
 KOBU_API int32_t KobuHeadless_ReadPixels(KobuCanvas canvas, uint32_t* pixels, int32_t width,
                                          int32_t height) KOBU_NOEXCEPT;
 KOBU_API int32_t KobuHeadless_SavePng(KobuCanvas canvas, const char* path) KOBU_NOEXCEPT;
-/* Texts shown since the last call, one a line; returns how many. */
+/* Texts shown since the last call, each followed by a line break; returns how many. Copies as
+   much as fits in size - 1 bytes and a terminating zero, and forgets the texts even when they
+   were cut. A null buffer or size 0 only counts them and keeps them; a negative size is
+   refused. */
 KOBU_API int32_t KobuHeadless_TakeMessageBoxes(char* buffer, int32_t size) KOBU_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -16,7 +16,9 @@ enum { KOBU_BACKEND_AUTO = 0, KOBU_BACKEND_HEADLESS = 1, KOBU_BACKEND_SDL = 2 };
 KOBU_API int32_t KobuPlatform_SelectBackend(int32_t backend) KOBU_NOEXCEPT;
 /* The backend in use, or 0 before one started. */
 KOBU_API int32_t KobuPlatform_Backend(void) KOBU_NOEXCEPT;
-/* Dispatch every pending message of every canvas, then the paint messages; returns how many. */
+/* Dispatch every pending message of every canvas, then a paint message to every shown canvas
+   window whose update area is not empty; returns how many. A failure inside a window's
+   handler is shown in a message box and dispatch goes on. */
 KOBU_API int32_t KobuPlatform_ProcessMessages(void) KOBU_NOEXCEPT;
 /* style: 1 bold, 2 italic; 0 on failure. height < 0: character height in pixels. */
 KOBU_API uint32_t KobuPlatform_CreateFont(const char* face, int32_t height, int32_t style) KOBU_NOEXCEPT;

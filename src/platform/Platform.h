@@ -13,8 +13,13 @@
 
 namespace kobu {
 
+// The backend choice, KOBU_BACKEND_AUTO, _HEADLESS or _SDL (platform.h): false for a backend
+// that is not built in, and once a backend runs, for any choice that would change it.
+bool SelectBackend(int32_t kind);
+int32_t BackendInUse();  // KOBU_BACKEND_HEADLESS or _SDL, or 0 before one started
+
 std::unique_ptr<Window> CreatePlatformWindow();  // hidden, 0 × 0 at (0, 0)
-Window* FindWindowByTag(uint32_t tag);            // a live window with that tag, or null
+Window* FindWindowByTag(uint32_t tag);           // a live window with that tag, or null
 
 // Modal in a real backend; the headless backend records the text.
 void ShowMessageBox(std::string_view text);

@@ -2,13 +2,16 @@
 // the window's update area, its handlers and its tag are common to every backend.
 //
 // Handlers are called by KobuPlatform_ProcessMessages when messages are dispatched, except
-// Show and Hide, which SetVisible calls before it returns. A handler may throw: the dispatch
-// shows the failure's message in a message box and goes on.
+// Show and Hide, which SetVisible calls before it returns. A dispatched handler may throw: the
+// dispatch shows the failure's message in a message box and goes on. A failure of Show or
+// Hide inside SetVisible reaches SetVisible's caller, with the visibility already changed.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "Colour.h"
 #include "Geometry.h"
 #include "Region.h"
 
@@ -20,7 +23,13 @@ enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
 // Bits of the shift word passed to the pointer and key handlers.
 enum ShiftBits : int32_t {
-  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
 };
 
 struct WindowHandlers {
@@ -56,6 +65,8 @@ class Window {
   virtual int16_t Cursor() const = 0;
   // The window's visible and clickable area becomes a copy of shape; null: the whole window.
   virtual void SetShape(const Region* shape) = 0;
+  // Is the window point (x, y) inside the window's shape (its rectangle when it has none)?
+  virtual bool HitTest(int32_t x, int32_t y) const = 0;
 
   // The update area: what must be copied to the window. Marking never erases.
   void Invalidate(const Rect& rect);
@@ -65,6 +76,7 @@ class Window {
   bool UpdatePending() const { return !update_.IsEmpty(); }
   void BeginPaint() { painting_ = true; }
   void EndPaint() { painting_ = false; }
+  bool Painting() const { return painting_; }
 
   // The window's own drawing surface, and the hand-over of what was copied onto it.
   virtual Surface& Canvas() = 0;
@@ -77,12 +89,24 @@ class Window {
   uint32_t Tag() const { return tag_; }
   void SetTag(uint32_t tag) { tag_ = tag; }
 
+  // A number no other window of this process had or will have: what queued messages and the
+  // foreground remember, since a destroyed window's address may be reused by a new one.
+  uint64_t Serial() const { return serial_; }
+
  protected:
+  // Keeps the update area inside (0, 0, width, height); a backend calls it after a resize.
+  void ClipUpdateArea();
+
   Region update_;
 
  private:
   bool painting_ = false;
   uint32_t tag_ = 0;
+  uint64_t serial_ = 0;
 };
+
+// Every live window of every backend, in the order they were made.
+std::vector<Window*> LiveWindows();
+Window* FindWindowBySerial(uint64_t serial);  // null when that window is gone
 
 }  // namespace kobu
