@@ -29,8 +29,8 @@ enum class Act { Rest, MoveOver, MoveOff, Press, Release };
 
 struct Step {
   Act Action;
-  int32_t Frame;   // the strip frame shown after the frame that follows the action
-  size_t Clicks;   // OnClick calls so far
+  int32_t Frame;  // the strip frame shown after the frame that follows the action
+  size_t Clicks;  // OnClick calls so far
 };
 
 class ButtonTest : public ControlScene {
@@ -41,11 +41,20 @@ class ButtonTest : public ControlScene {
   }
   void Do(Act action) {
     switch (action) {
-      case Act::Rest: break;
-      case Act::MoveOver: KobuHeadless_PostMouseMove(canvas_, kOverX, kOverY, 0); break;
-      case Act::MoveOff: KobuHeadless_PostMouseMove(canvas_, kOffX, kOffY, 0); break;
-      case Act::Press: KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, kOverX, kOverY); break;
-      case Act::Release: KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, kOverX, kOverY); break;
+      case Act::Rest:
+        break;
+      case Act::MoveOver:
+        KobuHeadless_PostMouseMove(canvas_, kOverX, kOverY, 0);
+        break;
+      case Act::MoveOff:
+        KobuHeadless_PostMouseMove(canvas_, kOffX, kOffY, 0);
+        break;
+      case Act::Press:
+        KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, kOverX, kOverY);
+        break;
+      case Act::Release:
+        KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, kOverX, kOverY);
+        break;
     }
     Frame();
   }
@@ -153,7 +162,8 @@ TEST_F(ButtonTest, AKilledButtonLeavesNothingBehind) {
   ASSERT_EQ(Kobu_ControlKill(canvas_, 1), 0);
   KobuPlatform_ProcessMessages();
   EXPECT_TRUE(ShowsFrame(0, 0, 100, 100));
-  for (Act act : {Act::Release, Act::Rest, Act::MoveOff, Act::MoveOver, Act::Press, Act::Rest, Act::Release}) {
+  for (Act act :
+       {Act::Release, Act::Rest, Act::MoveOff, Act::MoveOver, Act::Press, Act::Rest, Act::Release}) {
     Do(act);
     EXPECT_TRUE(ShowsFrame(0, 0, 100, 100));
   }

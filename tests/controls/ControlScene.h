@@ -13,7 +13,9 @@
 
 namespace kobu {
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
 
 constexpr int32_t kWindowWidth = 160;
 constexpr int32_t kWindowHeight = 100;
@@ -60,7 +62,8 @@ inline TestArchive& ControlArchive() {
     a.Add("FRAME2", kWindowWidth, kWindowHeight, FramePattern(kOtherFrameBlue));
     a.AddSolid("BACK", 8, 8, Rgb(0, 90, 0));
     // 100 pixels: three whole frames of 30 and a part of a fourth.
-    a.Add("STRIP", 100, 8, StripPattern({Rgb(250, 0, 0), Rgb(0, 250, 0), Rgb(0, 0, 250), Rgb(9, 9, 9)}, 30, 8, 100));
+    a.Add("STRIP", 100, 8,
+          StripPattern({Rgb(250, 0, 0), Rgb(0, 250, 0), Rgb(0, 0, 250), Rgb(9, 9, 9)}, 30, 8, 100));
     for (int32_t frames = 2; frames <= 6; ++frames) {
       const std::vector<uint32_t> colours(ButtonColours().begin(), ButtonColours().begin() + frames);
       a.Add("BUTTON" + std::to_string(frames), frames * 10, 8, StripPattern(colours, 10, 8, frames * 10));
@@ -76,8 +79,8 @@ class ControlScene : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessEngine(1000);
-    TCanvasProperties record =
-        CanvasRecord(ControlArchive().BasePath(), "FRAME", "BACK", kWindowWidth, kWindowHeight, 100, 0, 60, 100);
+    TCanvasProperties record = CanvasRecord(ControlArchive().BasePath(), "FRAME", "BACK", kWindowWidth,
+                                            kWindowHeight, 100, 0, 60, 100);
     canvas_ = CreateCanvasOrFail(record);
     ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
     ASSERT_EQ(Kobu_CanvasSetState(canvas_, 1), 0);
@@ -99,8 +102,8 @@ class ControlScene : public ::testing::Test {
     for (int32_t y = top; y < bottom; ++y)
       for (int32_t x = left; x < right; ++x)
         if (window.At(x, y) != FrameColour(x, y, blue))
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                               << window.At(x, y);
+          return ::testing::AssertionFailure()
+                 << "pixel (" << x << ", " << y << ") is " << std::hex << window.At(x, y);
     return ::testing::AssertionSuccess();
   }
   // Whether the rectangle shows colour, but for its bottom-left pixel, which shows the frame.

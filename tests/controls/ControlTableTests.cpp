@@ -64,7 +64,8 @@ std::vector<CreateFailure> CreateFailures() {
       {"button with empty image id", ButtonInfo(1, 1, "", 2, nullptr), errNoImageId, nullptr},
       {"strip without image id", StripInfo(1, 1, 30, 8, nullptr), errNoImageId, nullptr},
       {"strip with empty image id", StripInfo(1, 1, 30, 8, ""), errNoImageId, nullptr},
-      {"strip of an unknown id", StripInfo(1, 1, 30, 8, "nope"), errFailed, "ZUZIDIDAD: ID='NOPE' doesn't exist"},
+      {"strip of an unknown id", StripInfo(1, 1, 30, 8, "nope"), errFailed,
+       "ZUZIDIDAD: ID='NOPE' doesn't exist"},
       {"hot area of an unknown id", HotAreaInfo(1, 1, 5, 5, IgnoreArea, "Missing"), errFailed,
        "ZUZIDIDAD: ID='MISSING' doesn't exist"},
       {"label naming an unknown id",
@@ -76,8 +77,8 @@ std::vector<CreateFailure> CreateFailures() {
        errFailed, "ZUZIDIDAD: ID='GONE' doesn't exist"},
       {"strip of width 0", stripWithoutWidth, errFailed, nullptr},
       {"label with a handle that names no font", LabelInfo(1, 1, "x", 0, 0x7FFF1234u), errFailed, nullptr},
-      {"strip whose first frame lies beyond any picture", StripInfo(1, 1, 30, 8, "STRIP", INT32_MAX), errFailed,
-       nullptr},
+      {"strip whose first frame lies beyond any picture", StripInfo(1, 1, 30, 8, "STRIP", INT32_MAX),
+       errFailed, nullptr},
   };
 }
 
@@ -113,12 +114,18 @@ TEST_F(ControlTableTest, SetStateAndKillAnswerForRowsAndRequests) {
   };
   const intptr_t text = reinterpret_cast<intptr_t>("y");
   const Case cases[] = {
-      {4, csFrame, 0, errRequestNotAllowed},    {0, csFrame, 0, errRequestNotAllowed},
-      {-1, csText, text, errRequestNotAllowed}, {129, csFrame, 0, errRequestNotAllowed},
-      {2, csFrame, 0, errRequestNotAllowed},    {3, csFrame, 0, errRequestNotAllowed},
-      {1, csText, text, errRequestNotAllowed},  {2, csText, text, errRequestNotAllowed},
-      {1, 3, 0, errBadRequest},                 {2, 0, 0, errBadRequest},
-      {1, csFrame, 2, 0},                       {3, csText, text, 0},
+      {4, csFrame, 0, errRequestNotAllowed},
+      {0, csFrame, 0, errRequestNotAllowed},
+      {-1, csText, text, errRequestNotAllowed},
+      {129, csFrame, 0, errRequestNotAllowed},
+      {2, csFrame, 0, errRequestNotAllowed},
+      {3, csFrame, 0, errRequestNotAllowed},
+      {1, csText, text, errRequestNotAllowed},
+      {2, csText, text, errRequestNotAllowed},
+      {1, 3, 0, errBadRequest},
+      {2, 0, 0, errBadRequest},
+      {1, csFrame, 2, 0},
+      {3, csText, text, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.Id << " request " << c.Request);

@@ -18,7 +18,8 @@ void KOBU_CALL ClickHandler(KobuCanvas, int32_t button, int32_t) {
 }
 
 std::function<int32_t(int32_t)> gPopupChoice;
-int32_t KOBU_CALL PopupHandler(KobuCanvas, int32_t, int32_t item, int32_t, int32_t, int32_t, int32_t, int32_t) {
+int32_t KOBU_CALL PopupHandler(KobuCanvas, int32_t, int32_t item, int32_t, int32_t, int32_t, int32_t,
+                               int32_t) {
   return item != 0 && gPopupChoice ? gPopupChoice(item) : 0;
 }
 
@@ -79,7 +80,9 @@ class CallbackChangeTest : public PointerScene {
     Frame();
     Frame();
   }
-  uint32_t ShownAtWorkspace(int32_t x, int32_t y) const { return ReadWindow(canvas_).At(WindowX(x), WindowY(y)); }
+  uint32_t ShownAtWorkspace(int32_t x, int32_t y) const {
+    return ReadWindow(canvas_).At(WindowX(x), WindowY(y));
+  }
 };
 
 TEST_F(CallbackChangeTest, OnPointerChangesTheTablesItIsCalledFrom) {
@@ -100,7 +103,7 @@ TEST_F(CallbackChangeTest, OnPointerChangesTheTablesItIsCalledFrom) {
   // The killed object on layer 3 is not reported; the one made on layer 1 is.
   EXPECT_EQ(objects, (std::vector<int32_t>{top, madeBelow}));
   Frame();
-  EXPECT_EQ(ShownAtWorkspace(25, 25), kSolid);  // the new object
+  EXPECT_EQ(ShownAtWorkspace(25, 25), kSolid);       // the new object
   EXPECT_EQ(ShownAtWorkspace(31, 31), kBackground);  // where the killed one reached further
 }
 

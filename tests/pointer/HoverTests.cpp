@@ -12,7 +12,8 @@ namespace {
 
 using HoverTest = PointerScene;
 
-AreaCall Over(KobuCanvas canvas, int32_t id, int32_t x, int32_t y, int32_t buttons = 0, int32_t userData = 0) {
+AreaCall Over(KobuCanvas canvas, int32_t id, int32_t x, int32_t y, int32_t buttons = 0,
+              int32_t userData = 0) {
   return {canvas, id, hfOver | buttons, true, x, y, userData};
 }
 AreaCall Gone(KobuCanvas canvas, int32_t id, int32_t buttons = 0, int32_t userData = 0) {
@@ -146,7 +147,9 @@ TEST_F(HoverTest, FramesRunThePassOnlyWhileTheCursorIsInsideTheWindow) {
 }
 
 TEST_F(HoverTest, AnAreaInsideTheViewOutlineIsNotUnderThePointer) {
-  const TKobuPoint points[] = {{kViewLeft, kViewTop}, {kViewLeft + 40, kViewTop}, {kViewLeft + 40, kViewTop + 40},
+  const TKobuPoint points[] = {{kViewLeft, kViewTop},
+                               {kViewLeft + 40, kViewTop},
+                               {kViewLeft + 40, kViewTop + 40},
                                {kViewLeft, kViewTop + 40}};
   const TPolygonRef polygon{4, points};
   TCanvasProperties properties{};
@@ -159,7 +162,8 @@ TEST_F(HoverTest, AnAreaInsideTheViewOutlineIsNotUnderThePointer) {
   Move(kViewLeft - 5, kViewTop + 15);
   Move(kViewLeft + 5, kViewTop + 15);  // inside the outline
   Move(kViewLeft + 45 - 30, kViewTop + 15);
-  EXPECT_EQ(Log().Areas, (std::vector<AreaCall>{Over(canvas_, id, kViewLeft - 5, kViewTop + 15), Gone(canvas_, id)}));
+  EXPECT_EQ(Log().Areas,
+            (std::vector<AreaCall>{Over(canvas_, id, kViewLeft - 5, kViewTop + 15), Gone(canvas_, id)}));
 }
 
 }  // namespace

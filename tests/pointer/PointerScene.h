@@ -13,7 +13,9 @@
 
 namespace kobu {
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
 
 constexpr int32_t kViewLeft = 60, kViewTop = 10, kViewWidth = 130, kViewHeight = 100;
 constexpr uint32_t kSolid = Rgb(200, 30, 30);
@@ -42,7 +44,8 @@ inline std::vector<uint32_t> TwoFramePicture() {
 inline std::vector<uint32_t> ButtonPicture() {
   std::vector<uint32_t> pixels;
   for (int32_t y = 0; y < 8; ++y)
-    for (int32_t x = 0; x < 30; ++x) pixels.push_back(x % 10 == 0 && y == 7 ? kHole : Rgb(0, 0, 80 * (x / 10 + 1)));
+    for (int32_t x = 0; x < 30; ++x)
+      pixels.push_back(x % 10 == 0 && y == 7 ? kHole : Rgb(0, 0, 80 * (x / 10 + 1)));
   return pixels;
 }
 
@@ -97,8 +100,9 @@ inline void KOBU_CALL RecordPointer(KobuCanvas canvas, int32_t x, int32_t y, int
 
 inline void KOBU_CALL RecordArea(KobuCanvas canvas, int32_t id, int32_t flags, const int32_t* position,
                                  int32_t userData) {
-  const AreaCall call{canvas, id, flags, position != nullptr, position ? position[0] : 0,
-                      position ? position[1] : 0, userData};
+  const AreaCall call{
+      canvas,  id, flags, position != nullptr, position ? position[0] : 0, position ? position[1] : 0,
+      userData};
   Log().Areas.push_back(call);
   if (Log().OnArea) Log().OnArea(call);
 }

@@ -81,10 +81,10 @@ TEST_F(PopupPressTest, AChoiceReachesTheCallbackAndOneClosesThePopup) {
 }
 
 TEST_F(PopupPressTest, RowsThatCannotBeChosenDoNothing) {
-  OpenMenu(10, 10, Item(0), 1);                // id 0
-  OpenMenu(10, 50, Item(5, 0, 1), 2);          // a separator
-  OpenMenu(70, 10, Item(6, 0, 0, 1), 3);       // disabled
-  OpenMenu(70, 50, Item(65536 + 4), 4);        // beyond the 16 bits the tracking carries
+  OpenMenu(10, 10, Item(0), 1);           // id 0
+  OpenMenu(10, 50, Item(5, 0, 1), 2);     // a separator
+  OpenMenu(70, 10, Item(6, 0, 0, 1), 3);  // disabled
+  OpenMenu(70, 50, Item(65536 + 4), 4);   // beyond the 16 bits the tracking carries
   Frame();
   for (const auto& [x, y] : {std::pair{10, 10}, std::pair{10, 50}, std::pair{70, 10}, std::pair{70, 50}}) {
     SCOPED_TRACE(x + y);

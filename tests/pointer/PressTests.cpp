@@ -39,7 +39,8 @@ TEST_F(PressTest, PressFlagsComeFromTheShiftStateAndTheButton) {
     Log().Pointer.clear();
     Press(100, 50, c.Button, c.Shift);
     ASSERT_EQ(Log().Pointer.size(), 1u);
-    EXPECT_EQ(Log().Pointer[0], (PointerCall{canvas_, 100 - kViewLeft, 50 - kViewTop, c.Flags, 0, &gUserData}));
+    EXPECT_EQ(Log().Pointer[0],
+              (PointerCall{canvas_, 100 - kViewLeft, 50 - kViewTop, c.Flags, 0, &gUserData}));
     Release(100, 50, c.Button);
   }
 }
@@ -54,8 +55,11 @@ TEST_F(PressTest, ThePressIsReportedInWorkspaceCoordinates) {
 }
 
 TEST_F(PressTest, PressesOutsideTheViewReportNothing) {
-  const std::pair<int32_t, int32_t> outside[] = {
-      {kViewLeft - 1, 50}, {kViewLeft + kViewWidth, 50}, {100, kViewTop - 1}, {100, kViewTop + kViewHeight}, {5, 5}};
+  const std::pair<int32_t, int32_t> outside[] = {{kViewLeft - 1, 50},
+                                                 {kViewLeft + kViewWidth, 50},
+                                                 {100, kViewTop - 1},
+                                                 {100, kViewTop + kViewHeight},
+                                                 {5, 5}};
   for (const auto& [x, y] : outside) Press(x, y);
   EXPECT_TRUE(Log().Pointer.empty());
   // The corners inside are the view's own.

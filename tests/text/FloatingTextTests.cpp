@@ -16,7 +16,9 @@
 namespace kobu {
 namespace {
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
 
 constexpr int32_t kWidth = 1400, kHeight = 40;  // the window; the view covers it
 constexpr int32_t kWorkspaceWidth = 1500, kWorkspaceHeight = 80;
@@ -63,8 +65,8 @@ class FloatingTextTest : public ::testing::Test {
   void SetUp() override {
     StartHeadlessEngine(1000);
     KobuHeadless_SetClock(1000, 0);
-    TCanvasProperties record = CanvasRecord(TextArchive().BasePath(), "FRAME", "BACK", kWidth, kHeight, 0, 0,
-                                            kWidth, kHeight);
+    TCanvasProperties record =
+        CanvasRecord(TextArchive().BasePath(), "FRAME", "BACK", kWidth, kHeight, 0, 0, kWidth, kHeight);
     record.Flags |= cpWorkspaceSize | cpTextBox;
     record.WorkspaceWidth = kWorkspaceWidth;
     record.WorkspaceHeight = kWorkspaceHeight;
@@ -207,7 +209,7 @@ TEST_F(FloatingTextTest, SixLinesAtOnceKeepFiveEachShownForItsTime) {
     uint32_t Tick;
     int32_t Line;  // 0: the box is empty
   };
-  const Check checks[] = {{1000, 1}, {2000, 1}, {2001, 2}, {3501, 2}, {3502, 3}, {5502, 3},
+  const Check checks[] = {{1000, 1}, {2000, 1}, {2001, 2}, {3501, 2},  {3502, 3},  {5502, 3},
                           {5503, 4}, {8003, 4}, {8004, 5}, {11004, 5}, {11005, 0}, {20000, 0}};
   int32_t lastRight = 0;
   int32_t lastLine = 0;
@@ -308,9 +310,9 @@ TEST_F(FloatingTextTest, FailuresQueueNothing) {
   TCanvasProperties noBox{};
   noBox.Flags = cpTextBox;
   noBox.TextBox = {kBoxX, kBoxY, 0, kBoxHeight, 0, kTextColour, kShadowColour};
-  const KobuCanvas other = CreateCanvasOrFail([&] {
-    TCanvasProperties record = CanvasRecord(TextArchive().BasePath(), "FRAME", "BACK", kWidth, kHeight, 0, 0,
-                                            kWidth, kHeight);
+  KobuCanvas other = CreateCanvasOrFail([&] {
+    TCanvasProperties record =
+        CanvasRecord(TextArchive().BasePath(), "FRAME", "BACK", kWidth, kHeight, 0, 0, kWidth, kHeight);
     record.Flags |= cpWorkspaceSize;
     record.WorkspaceWidth = kWorkspaceWidth;
     record.WorkspaceHeight = kWorkspaceHeight;
