@@ -254,6 +254,19 @@ TEST_F(FloatingTextTest, LaterLinesCutTheShownLineShort) {
   EXPECT_GT(Look().Right(), first);
 }
 
+TEST_F(FloatingTextTest, TimesRunOnAcrossTheWrapOfTheTickCount) {
+  FrameAt(0xFFFFFF00u);
+  ASSERT_EQ(Show("Wrapped"), 0);
+  FrameAt(0xFFFFFF00u);
+  EXPECT_TRUE(IsShadowedText(Look()));
+  FrameAt(0x00000100u);  // 512 ms later
+  EXPECT_TRUE(IsShadowedText(Look()));
+  FrameAt(0x00000AB8u);  // 3000 ms after the start
+  EXPECT_TRUE(IsShadowedText(Look()));
+  FrameAt(0x00000AB9u);
+  EXPECT_TRUE(IsEmpty(Look()));
+}
+
 TEST_F(FloatingTextTest, TheBoxKeepsItsPlaceInTheViewWhileTheWorkspaceScrolls) {
   ASSERT_EQ(Show("Steady"), 0);
   FrameAt(1000);
