@@ -229,9 +229,13 @@ TEST(RegionValue, CopiesAreDeepAndMovedFromRegionsStayUsable) {
   EXPECT_TRUE(a.IsEmpty());  // NOLINT: moved-from regions are empty and usable
   a.Unite(Rect{1, 1, 2, 2});
   EXPECT_TRUE(a.Contains(1, 1));
-  Region d;
+  Region d(Rect{20, 20, 30, 30});
   d = std::move(c);
   EXPECT_TRUE(d.Contains(4, 4));
+  EXPECT_FALSE(d.Contains(25, 25));
+  EXPECT_TRUE(c.IsEmpty());  // NOLINT
+  c.Xor(Rect{0, 0, 1, 1});
+  EXPECT_EQ(c, Region(Rect{0, 0, 1, 1}));
   Region fromNothing = Region::FromRects(nullptr, 0);
   EXPECT_TRUE(fromNothing.IsEmpty());
   EXPECT_EQ(fromNothing, Region());

@@ -34,9 +34,15 @@ TEST_F(WindowTest, NewColourRepaintsThePictureUntilSomethingIsDrawn) {
   window->SetColour(MakePixel(10, 20, 30));
   EXPECT_EQ(ReadPixels(*window), std::vector<uint32_t>(4, 0x1E140Au));
 
+  // Taking the surface and setting it up draws nothing yet.
+  window->Canvas().SetBrushColour(MakePixel(1, 1, 1));
+  window->Canvas().SetFont(Font());
+  window->SetColour(MakePixel(40, 50, 60));
+  EXPECT_EQ(ReadPixels(*window), std::vector<uint32_t>(4, 0x3C3228u));
+
   window->Canvas().SetPixel(0, 0, MakePixel(255, 0, 0));
   window->SetColour(MakePixel(0, 0, 255));
-  EXPECT_EQ(ReadPixels(*window), (std::vector<uint32_t>{0x0000FF, 0x1E140A, 0x1E140A, 0x1E140A}));
+  EXPECT_EQ(ReadPixels(*window), (std::vector<uint32_t>{0x0000FF, 0x3C3228, 0x3C3228, 0x3C3228}));
 }
 
 TEST_F(WindowTest, ResizeKeepsTheTopLeftAndFillsWhatItAddsWithTheWindowColour) {
