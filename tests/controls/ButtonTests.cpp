@@ -187,8 +187,8 @@ TEST_F(ButtonTest, KillingAPartLeavesTheButtonHarmless) {
   }
   EXPECT_TRUE(gClicks.empty());
   ASSERT_EQ(Kobu_ControlKill(canvas_, 1), 0);
-  EXPECT_EQ(Kobu_ControlKill(canvas_, 2), 0);  // not the button's any more, so still here
-  EXPECT_EQ(Kobu_ControlKill(canvas_, 3), 0);  // the hot area had no strip to step, but was its own
+  EXPECT_EQ(Kobu_ControlKill(canvas_, 3), errBadControl);  // its own hot area went with it
+  EXPECT_EQ(Kobu_ControlKill(canvas_, 2), 0);              // the host's strip stays
 }
 
 TEST_F(ButtonTest, AButtonWithoutRoomForItsPartsKeepsTheirCodes) {
