@@ -25,7 +25,7 @@ struct Edge {
 
 // Rows evaluated one by one (those crossed by a slanted edge) times their edges; past this a
 // polygon is refused rather than hanging the caller.
-constexpr int64_t kMaxRasterWork = int64_t{1} << 26;
+constexpr int64_t kMaxRasterWork = int64_t{1} << 22;
 
 std::vector<Edge> CollectEdges(const Point* points, size_t count) {
   std::vector<Edge> edges;
@@ -69,16 +69,11 @@ void AppendRowSpans(const std::vector<const Edge*>& active, int64_t y, int64_t t
 
 // Between two neighbouring vertex rows the set of crossing edges stays the same; where all of
 // them are vertical the spans do too, and the whole stretch is one band.
-void RasteriseStretch(const std::vector<Edge>& edges, int64_t top, int64_t bottom, int64_t& work,
+void RasteriseStretch(const std::vector<const Edge*>& active, int64_t top, int64_t bottom, int64_t& work,
                       std::vector<int32_t>& crossings, std::vector<Rect>& out) {
-  std::vector<const Edge*> active;
-  bool allVertical = true;
-  for (const Edge& edge : edges)
-    if (edge.Y0 <= top && bottom <= edge.Y1) {
-      active.push_back(&edge);
-      allVertical = allVertical && edge.Vertical();
-    }
   if (active.empty()) return;
+  const bool allVertical =
+      std::all_of(active.begin(), active.end(), [](const Edge* e) { return e->Vertical(); });
   if (allVertical) {
     AppendRowSpans(active, top, top, bottom, crossings, out);
     return;
@@ -93,6 +88,7 @@ void RasteriseStretch(const std::vector<Edge>& edges, int64_t top, int64_t botto
 Region Region::FromPolygon(const Point* points, size_t count) {
   if (points == nullptr || count < 3) return Region();
   std::vector<Edge> edges = CollectEdges(points, count);
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.Y0 < b.Y0; });
   std::vector<int64_t> rows;
   for (const Edge& edge : edges) {
     rows.push_back(edge.Y0);
@@ -101,11 +97,19 @@ Region Region::FromPolygon(const Point* points, size_t count) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
+  // Walk the stretches top to bottom with the edges that cross them: an edge joins at its top
+  // row and leaves at its bottom one.
   std::vector<Rect> spans;
   std::vector<int32_t> crossings;
+  std::vector<const Edge*> active;
+  size_t next = 0;
   int64_t work = 0;
-  for (size_t i = 0; i + 1 < rows.size(); ++i)
-    RasteriseStretch(edges, rows[i], rows[i + 1], work, crossings, spans);
+  for (size_t i = 0; i + 1 < rows.size(); ++i) {
+    const int64_t top = rows[i];
+    while (next < edges.size() && edges[next].Y0 <= top) active.push_back(&edges[next++]);
+    std::erase_if(active, [top](const Edge* e) { return e->Y1 <= top; });
+    RasteriseStretch(active, top, rows[i + 1], work, crossings, spans);
+  }
   return FromRects(spans.data(), spans.size());
 }
 

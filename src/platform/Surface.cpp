@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
@@ -32,19 +35,25 @@ int64_t SampleOffset(int64_t i, int64_t sourceLength, int64_t destLength) {
   return FloorDiv((2 * Wide(i) + 1) * sourceLength, 2 * Wide(destLength));
 }
 
-// Copies the needed part of a surface's pixels, so that a copy within one picture reads the
-// source as it was before the copy.
-struct Snapshot {
-  std::vector<Pixel> Pixels;
-  Surface View;
-  Snapshot(const Surface& source, const Rect& area)
-      : Pixels(static_cast<size_t>(area.Width()) * area.Height()) {
-    for (int32_t y = area.Top; y < area.Bottom; ++y)
-      for (int32_t x = area.Left; x < area.Right; ++x)
-        Pixels[static_cast<size_t>(y - area.Top) * area.Width() + (x - area.Left)] = source.GetPixel(x, y);
-    View.Bind(Pixels.data(), area.Width(), area.Height(), area.Width());
+// Source pixels of one row copied onto the destination, except those of the key colour (the
+// top byte of a pixel is not part of its colour). Four pixels at a time where SSE2 is there.
+void CopyKeyed(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i colourBits = _mm_set1_epi32(0xFFFFFF), keys = _mm_set1_epi32(static_cast<int>(key));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(source, colourBits), keys);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_or_si128(_mm_and_si128(keep, dest), _mm_andnot_si128(keep, source)));
   }
-};
+#endif
+  for (; i < count; ++i) {
+    const Pixel p = from[i];
+    to[i] = ((p & 0xFFFFFF) == key) ? to[i] : p;
+  }
+}
 
 }  // namespace
 
@@ -101,10 +110,12 @@ void Surface::ForEachPiece(const Rect& visible, Action&& action) const {
     action(visible);
     return;
   }
-  for (const Rect& clipRect : clipRects_) {
-    if (clipRect.Top >= visible.Bottom) break;  // bands run top to bottom
+  // Bands run top to bottom, so the rectangles' bottoms never decrease: skip those above.
+  auto first = std::partition_point(clipRects_.begin(), clipRects_.end(),
+                                    [&](const Rect& r) { return r.Bottom <= visible.Top; });
+  for (auto it = first; it != clipRects_.end() && it->Top < visible.Bottom; ++it) {
     Rect piece;
-    if (IntersectRect(piece, clipRect, visible)) action(piece);
+    if (IntersectRect(piece, *it, visible)) action(piece);
   }
 }
 
@@ -124,8 +135,15 @@ bool Surface::SharesPixelsWith(const Surface& source, const Rect& sourceArea, co
   return begin(source) < end(*this) && begin(*this) < end(source);
 }
 
-// A same-size copy; with a key, source pixels of the key's colour are left out. The top
-// byte of a pixel is not part of its colour.
+std::vector<Pixel> Surface::CopyPixels(const Rect& area) const {
+  std::vector<Pixel> copy(static_cast<size_t>(area.Width()) * area.Height());
+  for (int32_t y = area.Top; y < area.Bottom; ++y)
+    std::memcpy(copy.data() + static_cast<size_t>(y - area.Top) * area.Width(),
+                pixels_ + static_cast<size_t>(y) * stride_ + area.Left, area.Width() * sizeof(Pixel));
+  return copy;
+}
+
+// A same-size copy; with a key, source pixels of the key's colour are left out.
 void Surface::Blit(int64_t left, int64_t top, const Surface& source, int64_t sourceLeft, int64_t sourceTop,
                    int64_t width, int64_t height, const Pixel* key) {
   Rect visible = VisiblePart(left, top, left + width, top + height);
@@ -133,41 +151,52 @@ void Surface::Blit(int64_t left, int64_t top, const Surface& source, int64_t sou
   const int64_t dx = sourceLeft - left, dy = sourceTop - top;
   Rect needed =
       source.VisiblePart(visible.Left + dx, visible.Top + dy, visible.Right + dx, visible.Bottom + dy);
-  if (SharesPixelsWith(source, needed, visible)) {
-    Snapshot copy(source, needed);
-    Blit(left, top, copy.View, sourceLeft - needed.Left, sourceTop - needed.Top, width, height, key);
+  if (!SharesPixelsWith(source, needed, visible)) {
+    ForEachPiece(visible, [&](const Rect& piece) { BlitRows(piece, source, dx, dy, key, false); });
     return;
   }
+  // Within one picture, a plain copy in one piece moves rows in place, in the order that reads
+  // every source row before it is overwritten (scrolling). Anything else copies the source first.
+  if (key == nullptr && clipRects_.size() <= 1 && source.pixels_ == pixels_ && source.stride_ == stride_) {
+    ForEachPiece(visible, [&](const Rect& piece) { BlitRows(piece, source, dx, dy, nullptr, dy < 0); });
+    return;
+  }
+  std::vector<Pixel> copy = source.CopyPixels(needed);
+  Surface view(copy.data(), needed.Width(), needed.Height(), needed.Width());
+  Blit(left, top, view, sourceLeft - needed.Left, sourceTop - needed.Top, width, height, key);
+}
+
+// The rows of one piece: destination pixel (x, y) takes source pixel (x + dx, y + dy), black
+// where that lies outside the source. The black is written after the row's copy, so that a
+// copy within one row reads its source first.
+void Surface::BlitRows(const Rect& piece, const Surface& source, int64_t dx, int64_t dy, const Pixel* key,
+                       bool bottomUp) {
   const bool writeBlack = key == nullptr || (*key & 0xFFFFFF) != 0;
   const Pixel keyColour = key ? (*key & 0xFFFFFF) : 0;
-  ForEachPiece(visible, [&](const Rect& piece) {
-    // Columns whose source lies inside the source surface.
-    const int64_t innerLeft = std::max<int64_t>(piece.Left, -dx);
-    const int64_t innerRight = std::min<int64_t>(piece.Right, source.width_ - dx);
-    for (int32_t y = piece.Top; y < piece.Bottom; ++y) {
-      Pixel* row = pixels_ + static_cast<size_t>(y) * stride_;
-      const int64_t sy = y + dy;
-      if (sy < 0 || sy >= source.height_ || innerLeft >= innerRight) {
-        if (writeBlack) std::fill(row + piece.Left, row + piece.Right, kBlack);
-        continue;
-      }
-      if (writeBlack) {
-        std::fill(row + piece.Left, row + innerLeft, kBlack);
-        std::fill(row + innerRight, row + piece.Right, kBlack);
-      }
+  // Columns whose source lies inside the source surface.
+  const int64_t innerLeft = std::max<int64_t>(piece.Left, -dx);
+  const int64_t innerRight = std::max(innerLeft, std::min<int64_t>(piece.Right, source.width_ - dx));
+  for (int32_t i = 0; i < piece.Height(); ++i) {
+    const int32_t y = bottomUp ? piece.Bottom - 1 - i : piece.Top + i;
+    Pixel* row = pixels_ + static_cast<size_t>(y) * stride_;
+    const int64_t sy = y + dy;
+    const bool rowInside = sy >= 0 && sy < source.height_ && innerLeft < innerRight;
+    if (rowInside) {
       const Pixel* from = source.pixels_ + static_cast<size_t>(sy) * source.stride_ + (innerLeft + dx);
-      Pixel* to = row + innerLeft;
       const size_t count = static_cast<size_t>(innerRight - innerLeft);
-      if (key == nullptr) {
-        std::memcpy(to, from, count * sizeof(Pixel));
-      } else {
-        for (size_t i = 0; i < count; ++i) {
-          const Pixel p = from[i];
-          to[i] = ((p & 0xFFFFFF) == keyColour) ? to[i] : p;
-        }
-      }
+      if (key == nullptr)
+        std::memmove(row + innerLeft, from, count * sizeof(Pixel));
+      else
+        CopyKeyed(row + innerLeft, from, count, keyColour);
     }
-  });
+    if (!writeBlack) continue;
+    if (!rowInside) {
+      std::fill(row + piece.Left, row + piece.Right, kBlack);
+      continue;
+    }
+    std::fill(row + piece.Left, row + innerLeft, kBlack);
+    std::fill(row + innerRight, row + piece.Right, kBlack);
+  }
 }
 
 void Surface::Stretch(int64_t left, int64_t top, int64_t width, int64_t height, const Surface& source,
@@ -176,9 +205,10 @@ void Surface::Stretch(int64_t left, int64_t top, int64_t width, int64_t height, 
   if (visible.IsEmpty()) return;
   Rect needed = source.VisiblePart(sourceLeft, sourceTop, sourceLeft + sourceWidth, sourceTop + sourceHeight);
   if (SharesPixelsWith(source, needed, visible)) {
-    Snapshot copy(source, needed);
-    Stretch(left, top, width, height, copy.View, sourceLeft - needed.Left, sourceTop - needed.Top,
-            sourceWidth, sourceHeight);
+    std::vector<Pixel> copy = source.CopyPixels(needed);
+    Surface view(copy.data(), needed.Width(), needed.Height(), needed.Width());
+    Stretch(left, top, width, height, view, sourceLeft - needed.Left, sourceTop - needed.Top, sourceWidth,
+            sourceHeight);
     return;
   }
   // Source column of each visible destination column, or -1 outside the source.

@@ -76,8 +76,11 @@ class Surface {
   template <class Action>
   void ForEachPiece(const Rect& visible, Action&& action) const;
   bool SharesPixelsWith(const Surface& source, const Rect& sourceArea, const Rect& visible) const;
+  std::vector<Pixel> CopyPixels(const Rect& area) const;  // area lies within the surface
   void Blit(int64_t left, int64_t top, const Surface& source, int64_t sourceLeft, int64_t sourceTop,
             int64_t width, int64_t height, const Pixel* key);
+  void BlitRows(const Rect& piece, const Surface& source, int64_t dx, int64_t dy, const Pixel* key,
+                bool bottomUp);
   void Stretch(int64_t left, int64_t top, int64_t width, int64_t height, const Surface& source,
                int64_t sourceLeft, int64_t sourceTop, int64_t sourceWidth, int64_t sourceHeight);
   void FillArea(const Rect& visible, Pixel colour);
@@ -96,6 +99,23 @@ class Surface {
   kobu::Font font_;
   Pixel fontColour_ = kBlack;
   bool opaqueText_ = true;
+};
+
+// Selects a clip (or none) on a surface for as long as it lives and then puts back the clip
+// that was selected before, so that no early return or failure leaves a clip behind.
+class ScopedClip {
+ public:
+  ScopedClip(Surface& surface, const Region* clip) : surface_(surface) {
+    if (const Region* before = surface.Clip()) previous_ = *before;
+    surface.SelectClip(clip);
+  }
+  ~ScopedClip() { surface_.SelectClip(previous_ ? &*previous_ : nullptr); }
+  ScopedClip(const ScopedClip&) = delete;
+  ScopedClip& operator=(const ScopedClip&) = delete;
+
+ private:
+  Surface& surface_;
+  std::optional<Region> previous_;
 };
 
 }  // namespace kobu

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,44 @@ TEST(SurfaceCopy, OverlappingCopyWithinOnePicture) {
     Bitmap bitmap = FromPicture(row);
     bitmap.Canvas().CopyRect(c.Dest, bitmap, c.Src);
     EXPECT_EQ(ToPicture(bitmap), c.Expected);
+  }
+  // Two-dimensional moves, reading past the picture's edge, with and without clip pieces.
+  struct Move {
+    const char* Name;
+    Rect Dest, Src;
+    std::vector<Rect> Clip;
+    Picture Expected;
+  };
+  const Move moves[] = {
+      {"down right", {1, 1, 5, 4}, {0, 0, 4, 3}, {}, {"rgby", "brgb", "gbcm"}},
+      // The lower piece reads pixels that the upper one overwrites.
+      {"down right, clipped to two bands",
+       {1, 1, 5, 4},
+       {0, 0, 4, 3},
+       {{0, 1, 4, 2}, {1, 2, 3, 3}},
+       {"rgby", "brgb", "gbcb"}},
+      {"up left", {0, 0, 4, 3}, {1, 1, 5, 4}, {}, {"cmrk", "yrbk", "kkkk"}},
+      {"up left, clipped to rows 0 and 2",
+       {0, 0, 4, 3},
+       {1, 1, 5, 4},
+       {{0, 0, 4, 1}, {0, 2, 4, 3}},
+       {"cmrk", "bcmr", "kkkk"}},
+      {"up left, clipped to columns 0 and 1",
+       {0, 0, 4, 3},
+       {1, 1, 5, 4},
+       {{0, 0, 2, 3}},
+       {"cmby", "yrmr", "kkrb"}},
+      {"down left, clipped",
+       {0, 1, 4, 4},
+       {1, 0, 5, 3},
+       {{0, 0, 1, 3}, {2, 0, 4, 3}},
+       {"rgby", "gcyk", "cyrk"}},
+  };
+  for (const Move& m : moves) {
+    Bitmap bitmap = FromPicture(kSource);
+    if (!m.Clip.empty()) bitmap.Canvas().SelectClip(Region::FromRects(m.Clip.data(), m.Clip.size()));
+    bitmap.Canvas().CopyRect(m.Dest, bitmap, m.Src);
+    EXPECT_EQ(ToPicture(bitmap), m.Expected) << m.Name;
   }
   Bitmap column = FromPicture({"r", "g", "b", "y", "."});
   column.Canvas().CopyRect({0, 1, 1, 5}, column.Canvas(), {0, 0, 1, 4});
@@ -331,6 +370,30 @@ TEST(SurfaceLine, IncludesBothEndsAndRoundsHalfUp) {
   }
 }
 
+TEST(SurfacePixels, ScopedClipPutsBackThePreviousClip) {
+  Bitmap target(4, 1);
+  Surface& s = target.Canvas();
+  s.SetBrushColour(Colour('r'));
+  s.SelectClip(Region(Rect{0, 0, 2, 1}));
+  {
+    Region right(Rect{3, 0, 4, 1});
+    ScopedClip clip(s, &right);
+    s.FillRect({0, 0, 4, 1});
+    {
+      ScopedClip none(s, nullptr);
+      EXPECT_EQ(s.Clip(), nullptr);
+    }
+    ASSERT_NE(s.Clip(), nullptr);
+    EXPECT_EQ(*s.Clip(), right);
+  }
+  EXPECT_EQ(ToPicture(target), (Picture{"...r"}));
+  ASSERT_NE(s.Clip(), nullptr);
+  EXPECT_EQ(*s.Clip(), Region(Rect{0, 0, 2, 1}));
+  s.RemoveClip();
+  { ScopedClip clip(s, nullptr); }
+  EXPECT_EQ(s.Clip(), nullptr);
+}
+
 TEST(SurfacePixels, SetPixelHonoursClipAndWindowStride) {
   // A surface over pixels with rows 4 apart, 3 wide: the fourth column is never touched.
   std::vector<Pixel> pixels(8, Colour('y'));
@@ -350,6 +413,111 @@ TEST(SurfacePixels, SetPixelHonoursClipAndWindowStride) {
   none.Line(0, 0, 5, 5);
   none.TextOut(0, 0, "x");
   EXPECT_EQ(none.GetPixel(0, 0), kBlack);
+}
+
+}  // namespace
+}  // namespace kobu
+
+namespace kobu {
+namespace {
+
+// Seeded random copies and draws, each checked against the rule worked pixel by pixel: a
+// destination pixel inside the surface and the clip takes the source pixel its centre samples
+// (black outside the source); every other pixel keeps its colour.
+struct RandomScene {
+  std::mt19937 Random;
+  explicit RandomScene(uint32_t seed) : Random(seed) {}
+  int32_t Between(int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(Random);
+  }
+  Bitmap Noise(int32_t width, int32_t height) {
+    Bitmap b(width, height);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) b.SetPixel(x, y, static_cast<Pixel>(Between(0, 3)) * 0x404040);
+    return b;
+  }
+  // Mostly on the bitmap, now and then hanging over its edges or empty.
+  Rect AnyRect(const Bitmap& on) {
+    int32_t left = Between(-2, on.Width()), top = Between(-2, on.Height());
+    return {left, top, left + Between(-1, on.Width() + 1), top + Between(-1, on.Height() + 1)};
+  }
+  Rect Shifted(const Rect& r) {
+    int32_t dx = Between(-3, 3), dy = Between(-3, 3);
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  }
+  std::optional<Region> AnyClip(const Bitmap& on) {
+    if (Between(0, 2) == 0) return std::nullopt;
+    std::vector<Rect> rects;
+    for (int i = Between(1, 3); i > 0; --i) rects.push_back(AnyRect(on));
+    return Region::FromRects(rects.data(), rects.size());
+  }
+};
+
+Pixel Sampled(const Bitmap& source, const Rect& dest, const Rect& src, int32_t x, int32_t y) {
+  auto sample = [](int64_t i, int64_t from, int64_t to) {
+    int64_t n = (2 * i + 1) * from, d = 2 * to;
+    return n / d;  // both positive here
+  };
+  int64_t sx = src.Left + sample(x - dest.Left, src.Width(), dest.Width());
+  int64_t sy = src.Top + sample(y - dest.Top, src.Height(), dest.Height());
+  if (sx < 0 || sy < 0 || sx >= source.Width() || sy >= source.Height()) return kBlack;
+  return source.GetPixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+}
+
+TEST(SurfaceRandom, CopiesMatchThePixelRule) {
+  RandomScene scene(7321);
+  for (int round = 0; round < 400; ++round) {
+    const bool self = scene.Between(0, 1) == 0;
+    Bitmap target = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    Bitmap other = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    const Bitmap before = target;
+    const Bitmap& source = self ? before : other;
+    // Same size in most rounds (with a small shift within one picture), stretched in the rest.
+    Rect dest = scene.AnyRect(target), src = scene.AnyRect(source);
+    const int kind = scene.Between(0, 2);
+    if (kind == 0) src = {src.Left, src.Top, src.Left + dest.Width(), src.Top + dest.Height()};
+    if (kind == 1) src = scene.Shifted(dest);
+    std::optional<Region> clip = scene.AnyClip(target);
+    if (clip) target.Canvas().SelectClip(*clip);
+    target.Canvas().CopyRect(dest, self ? target : other, src);
+    const bool copies = !dest.IsEmpty() && !src.IsEmpty();
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        bool written = copies && dest.Contains(x, y) && (!clip || clip->Contains(x, y));
+        Pixel expected = written ? Sampled(source, dest, src, x, y) : before.GetPixel(x, y);
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(SurfaceRandom, TransparentDrawsMatchThePixelRule) {
+  RandomScene scene(1187);
+  for (int round = 0; round < 400; ++round) {
+    const bool self = scene.Between(0, 3) == 0;
+    Bitmap target = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    Bitmap other = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    Bitmap& sprite = self ? target : other;
+    sprite.SetTransparent(scene.Between(0, 3) != 0);
+    if (scene.Between(0, 1) == 0)
+      sprite.SetTransparentColour(static_cast<Pixel>(scene.Between(0, 3)) * 0x404040);
+    const Bitmap before = target;
+    const Bitmap drawn = sprite;
+    const Pixel key = drawn.TransparentPixel();
+    const int32_t left = scene.Between(-3, target.Width()), top = scene.Between(-3, target.Height());
+    std::optional<Region> clip = scene.AnyClip(target);
+    if (clip) target.Canvas().SelectClip(*clip);
+    target.Canvas().Draw(left, top, sprite);
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        Pixel expected = before.GetPixel(x, y);
+        bool onSprite = x >= left && y >= top && x < left + drawn.Width() && y < top + drawn.Height();
+        if (onSprite && (!clip || clip->Contains(x, y))) {
+          Pixel p = drawn.GetPixel(x - left, y - top);
+          if (!drawn.Transparent() || p != key) expected = p;
+        }
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // text cell), the opaque background, clipping, and host font handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
@@ -57,8 +60,24 @@ TEST(FontMetrics, HeightsAndStyles) {
   EXPECT_GT(Font("sans-serif", -20, fsBold).Extent("MMMM").Width,
             Font("sans-serif", -20, 0).Extent("MMMM").Width);
   EXPECT_EQ(Font("sans-serif", -20, fsBold | fsItalic).Style(), fsBold | fsItalic);
+  // A face without a bold or an italic file gets them drawn: thicker, and slanted.
+  const std::string plainOnly = "DejaVu Math TeX Gyre";
+  Font regular(plainOnly, -20, 0), bold(plainOnly, -20, fsBold), italic(plainOnly, -20, fsItalic);
+  EXPECT_GT(bold.Extent("MMMM").Width, regular.Extent("MMMM").Width);
+  auto picture = [](const Font& font) {
+    Bitmap bitmap(60, 30);
+    bitmap.Canvas().SetFont(font);
+    bitmap.Canvas().TextOut(1, 1, "Il");
+    return std::vector<Pixel>(bitmap.Data(), bitmap.Data() + 60 * 30);
+  };
+  EXPECT_NE(picture(italic), picture(regular));
   EXPECT_THROW(Font("sans-serif", 1000000, 0), PlatformError);
   EXPECT_THROW(Font("sans-serif", INT32_MIN, 0), PlatformError);
+}
+
+std::vector<Pixel> ToColours(const Bitmap& bitmap) {
+  return std::vector<Pixel>(bitmap.Data(),
+                            bitmap.Data() + static_cast<size_t>(bitmap.Width()) * bitmap.Height());
 }
 
 // The pixels that differ from the background, and whether all of them are in colour.
@@ -121,6 +140,33 @@ TEST(TextOutput, GlyphsSitOnTheBaseline) {
   EXPECT_GT(Compare(other, kWhite, kRed).Bounds.Bottom, 3 + s.GetFont().Ascent());  // descender
 }
 
+// The text drawn alone on a white bitmap, in red.
+Bitmap Drawing(std::string_view text, int32_t x, int32_t y) {
+  Bitmap bitmap(80, 30);
+  bitmap.Canvas().SetTextBackgroundOpaque(false);
+  bitmap.Canvas().SetFontColour(kRed);
+  bitmap.Canvas().TextOut(x, y, text);
+  return bitmap;
+}
+
+TEST(TextOutput, TextIsItsLettersSideBySide) {
+  // Moving the text moves its pixels; a word is its letters drawn one after the other, each
+  // at the sum of the advances before it.
+  const Bitmap here = Drawing("Hm", 4, 6), there = Drawing("Hm", 9, 2);
+  for (int32_t y = 0; y < 26; ++y)
+    for (int32_t x = 5; x < 80; ++x)
+      ASSERT_EQ(there.GetPixel(x, y), here.GetPixel(x - 5, y + 4)) << x << "," << y;
+  Bitmap letters(80, 30);
+  letters.Canvas().SetTextBackgroundOpaque(false);
+  letters.Canvas().SetFontColour(kRed);
+  letters.Canvas().TextOut(4, 6, "H");
+  letters.Canvas().TextOut(4 + letters.Canvas().TextExtent("H").Width, 6, "m");
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 80; ++x) ASSERT_EQ(letters.GetPixel(x, y), here.GetPixel(x, y)) << x << "," << y;
+  // Different letters differ.
+  EXPECT_NE(ToColours(Drawing("Hm", 4, 6)), ToColours(Drawing("Hn", 4, 6)));
+}
+
 TEST(TextOutput, OpaqueTextFillsTheCellWithTheBrush) {
   Bitmap bitmap(60, 30);
   Surface& s = bitmap.Canvas();
@@ -165,6 +211,37 @@ TEST(TextOutput, HonoursClipAndSurfaceEdges) {
   tiny.Canvas().TextOut(-4, -5, "WWW");
   tiny.Canvas().TextOut(INT32_MAX - 2, INT32_MAX - 2, "WWW");
   tiny.Canvas().TextOut(INT32_MIN, 0, "WWW");
+}
+
+TEST(TextOutput, WindowSurfaceWithWiderRowsShowsTheSameText) {
+  // A window's rows may lie further apart than its width; the text must come out the same and
+  // leave the pixels between the rows alone.
+  const Bitmap expected = Drawing("Hey", 2, 3);
+  const int32_t stride = 90;
+  const Pixel beyond = MakePixel(1, 2, 3);
+  std::vector<Pixel> pixels(static_cast<size_t>(stride) * 30, kWhite);
+  for (int32_t y = 0; y < 30; ++y)
+    std::fill(pixels.begin() + y * stride + 80, pixels.begin() + (y + 1) * stride, beyond);
+  Surface window(pixels.data(), 80, 30, stride);
+  window.SetTextBackgroundOpaque(false);
+  window.SetFontColour(kRed);
+  window.TextOut(2, 3, "Hey");
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 80; ++x)
+      ASSERT_EQ(window.GetPixel(x, y), expected.GetPixel(x, y)) << x << "," << y;
+    for (int32_t x = 80; x < stride; ++x) ASSERT_EQ(pixels[static_cast<size_t>(y) * stride + x], beyond);
+  }
+}
+
+TEST(TextOutput, EmptyClipDrawsNothing) {
+  Bitmap bitmap(40, 20);
+  bitmap.Canvas().SelectClip(Region());
+  bitmap.Canvas().SetTextBackgroundOpaque(true);
+  bitmap.Canvas().SetBrushColour(kBlue);
+  bitmap.Canvas().TextOut(1, 1, "Hey");
+  bitmap.Canvas().FillRect({0, 0, 40, 20});
+  bitmap.Canvas().Line(0, 0, 39, 19);
+  EXPECT_EQ(Compare(bitmap, kWhite, kBlue).Count, 0);
 }
 
 TEST(FontHandles, IssueLookUpAndDelete) {
