@@ -304,6 +304,21 @@ TEST_F(PropertiesTest, CtrlAltRRedrawsAtOnce) {
   ExpectFrameAndView(canvas, kGreen);
 }
 
+// A paint message runs a whole frame, so a pending full redraw reaches the window with it.
+TEST_F(PropertiesTest, APaintMessageRunsAFrame) {
+  const KobuCanvas canvas = ShownCanvas(Record());
+  TCanvasProperties green{};
+  green.Flags = cpFramePicture;
+  green.FrameImageId = "GREENFRAME";
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &green), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectFrameAndView(canvas, kRed);
+  ASSERT_EQ(KobuHeadless_Expose(canvas, 0, 0, 1, 1), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectFrameAndView(canvas, kGreen);
+  EXPECT_EQ(WindowOf(canvas).UpdatePending, 0);
+}
+
 // With Ctrl+Alt+D on, a frame blanks the window and shows only what it repaints; a record of
 // no fields still asks for a full redraw and changes nothing else.
 TEST_F(PropertiesTest, FlagsZeroOnlyAsksForAFullRedraw) {
