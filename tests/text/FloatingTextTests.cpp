@@ -160,8 +160,9 @@ TEST_F(FloatingTextTest, TheHostTextIsCutAtItsLengthAtAZeroByteAndAt255Bytes) {
   const Case cases[] = {
       {"zero byte", "abc\0WWW", 10, "abc", "abcWWW"},
       {"length", "Hello", 3, "Hel", "Hello"},
-      {"300 bytes", long300.c_str(), 300, dots + "W", dots + "WW"},
-      {"above 255", long300.c_str(), 1000, dots + "W", dots + "WW"},
+      // The 255th byte is the first W: it shows, and nothing after it.
+      {"300 bytes", long300.c_str(), 300, dots + "W", dots},
+      {"above 255", long300.c_str(), 1000, dots + "W", dots},
   };
   uint32_t tick = 1000;
   auto seenAfter = [&](auto&& show) {
