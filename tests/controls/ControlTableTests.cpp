@@ -213,5 +213,27 @@ TEST_F(ControlTableTest, AFullRedrawDrawsEveryControlAgain) {
   EXPECT_EQ(window.At(10, 17), FrameColour(10, 17, kOtherFrameBlue));  // its key pixel
 }
 
+TEST_F(ControlTableTest, WithoutAFramePictureLabelsAndKillsOfPicturesFail) {
+  TCanvasProperties record =
+      CanvasRecord(ControlArchive().BasePath(), nullptr, "BACK", kWindowWidth, kWindowHeight, 100, 0, 60, 100);
+  record.Flags &= ~uint32_t{cpFramePicture};
+  const KobuCanvas bare = CreateCanvasOrFail(record);
+  ASSERT_EQ(Kobu_CanvasSwitch(bare), 0);
+  const TControlInfo label = LabelInfo(10, 50, "x", 0);
+  EXPECT_EQ(Kobu_ControlCreate(bare, &label), errFailed);
+  const TControlInfo strip = StripInfo(10, 10, 30, 8, "STRIP");
+  const TControlInfo area = HotAreaInfo(10, 30, 5, 5, IgnoreArea);
+  ASSERT_EQ(Kobu_ControlCreate(bare, &strip), 1);
+  ASSERT_EQ(Kobu_ControlCreate(bare, &area), 2);
+  ASSERT_EQ(Kobu_Update(), 0);
+  // Drawn over the window colour, which shows through its transparent pixel.
+  const WindowPixels window = ReadWindow(bare);
+  EXPECT_EQ(window.At(20, 12), Rgb(250, 0, 0));
+  EXPECT_EQ(window.At(10, 17), Rgb(240, 240, 240));
+  EXPECT_EQ(Kobu_ControlKill(bare, 1), errFailed);
+  EXPECT_EQ(Kobu_ControlSetState(bare, 1, csFrame, 1), 0);  // still there
+  EXPECT_EQ(Kobu_ControlKill(bare, 2), 0);                  // nothing to erase
+}
+
 }  // namespace
 }  // namespace kobu
