@@ -50,9 +50,12 @@ class Callbacks : public SceneTest {
                           bool checkTheFrameItself = true) {
     const WindowPixels before = model_->Compose();
     gOnHover = action;
+    gHoverCalls = 0;
     ASSERT_EQ(Kobu_Update(), 0);
     ASSERT_EQ(gHoverCalls, 1) << "the hover pass did not call the handler";
-    if (checkTheFrameItself) EXPECT_TRUE(SamePixels(ReadWindow(canvas_), before)) << "in the frame itself";
+    if (checkTheFrameItself) {
+      EXPECT_TRUE(SamePixels(ReadWindow(canvas_), before)) << "in the frame itself";
+    }
     modelChange();
     EXPECT_TRUE(Frame()) << "in the next frame";
   }
@@ -91,7 +94,6 @@ TEST_F(Callbacks, ObjectChangesMadeDuringAFrameShowWholeInTheNext) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    gHoverCalls = 0;
     ChangeDuringAFrame(c.Engine, c.Model);
   }
 }
