@@ -22,8 +22,8 @@ class PropertiesTest : public CanvasTest {
     archive.AddSolid("FRAME", kWidth, kHeight, kRed)
         .AddSolid("GREENFRAME", kWidth, kHeight, kGreen)
         .Add("BACK", kViewWidth, kViewHeight, pattern)
-        .AddSolid("TEXTFRAME", 200, 40, kRed)
-        .AddSolid("TEXTBACK", 200, 40, kBlue);
+        .AddSolid("TEXTFRAME", 320, 40, kRed)
+        .AddSolid("TEXTBACK", 320, 40, kBlue);
     base_ = archive.Write();
   }
 
@@ -309,9 +309,9 @@ TEST_F(PropertiesTest, CtrlAltRRedrawsAtOnce) {
 
 // A canvas whose view can hold a floating line; its text object is made by an empty line.
 KobuCanvas TextCanvas(const std::string& base, const char* line) {
-  TCanvasProperties record = CanvasRecord(base, "TEXTFRAME", "TEXTBACK", 200, 40, 0, 0, 200, 40);
+  TCanvasProperties record = CanvasRecord(base, "TEXTFRAME", "TEXTBACK", 320, 40, 0, 0, 320, 40);
   record.Flags |= cpTextBox;
-  record.TextBox = TTextBox{2, 2, 196, 16, 0, 0xFFFFFF, 0x000000};
+  record.TextBox = TTextBox{2, 2, 316, 16, 0, 0xFFFFFF, 0x000000};
   const KobuCanvas canvas = CreateCanvasOrFail(record);
   EXPECT_EQ(Kobu_DisplayFloatingText(canvas, line, static_cast<int32_t>(std::strlen(line))), 0);
   return canvas;
