@@ -11,6 +11,7 @@
 #include "Font.h"
 #include "MessageQueue.h"
 #include "Platform.h"
+#include "PngCodec.h"
 #include "Surface.h"
 #include "backends/headless/HeadlessBackend.h"
 #include "backends/headless/HeadlessWindow.h"
@@ -95,14 +96,25 @@ void ReadPixelsOf(Window& window, uint32_t* pixels, int32_t width, int32_t heigh
   if (width != window.Width() || height != window.Height()) throw PlatformError("Wrong picture size.");
   const size_t area = CheckedArea(width, height);
   if (area > 0 && pixels == nullptr) throw PlatformError("No pixel buffer.");
-  // Reading is not drawing: a headless window's picture is read without taking its surface.
-  auto* headless = dynamic_cast<HeadlessWindow*>(&window);
-  const Surface& surface = headless != nullptr ? headless->Picture().Canvas() : window.Canvas();
+  const Surface& surface = window.Canvas();
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = PixelToColour(surface.GetPixel(x, y));
     }
   }
+}
+
+// A headless window's picture is written as it is; any other window's is read off its surface.
+void SavePictureOf(Window& window, const char* path) {
+  if (const auto* headless = dynamic_cast<const HeadlessWindow*>(&window))
+    return WritePng(headless->Picture(), path);
+  Bitmap picture(window.Width(), window.Height());
+  const Surface& surface = window.Canvas();
+  for (int32_t y = 0; y < picture.Height(); ++y) {
+    Pixel* row = picture.Row(y);
+    for (int32_t x = 0; x < picture.Width(); ++x) row[x] = surface.GetPixel(x, y);
+  }
+  WritePng(picture, path);
 }
 
 // Each text followed by a line break, all of it cut to fit size - 1 bytes, then a zero.
@@ -259,8 +271,8 @@ int32_t KobuHeadless_ReadPixels(KobuCanvas canvas, uint32_t* pixels, int32_t wid
 int32_t KobuHeadless_SavePng(KobuCanvas canvas, const char* path) noexcept {
   return Guarded([&] {
     if (path == nullptr) return kFailed;
-    CanvasWindow(canvas);
-    return kFailed;  // PNG writing is not built in yet
+    SavePictureOf(CanvasWindow(canvas), path);
+    return 0;
   });
 }
 

@@ -2,8 +2,9 @@
 // the window's update area, its handlers and its tag are common to every backend.
 //
 // Handlers are called by KobuPlatform_ProcessMessages when messages are dispatched, except
-// Show and Hide, which SetVisible calls before it returns. A handler may throw: the dispatch
-// shows the failure's message in a message box and goes on.
+// Show and Hide, which SetVisible calls before it returns. A dispatched handler may throw: the
+// dispatch shows the failure's message in a message box and goes on. A failure of Show or
+// Hide inside SetVisible reaches SetVisible's caller, with the visibility already changed.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Position on the screen and size (the window has no border: the size is the client size).
+  // As on a desktop, what showing or growing a window uncovers joins its update area.
   virtual void SetPosition(int32_t left, int32_t top) = 0;
   virtual void SetSize(int32_t width, int32_t height) = 0;
   virtual Rect ScreenRect() const = 0;  // (left, top, left + width, top + height)
