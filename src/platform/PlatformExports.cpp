@@ -73,7 +73,8 @@ std::optional<std::vector<Size>> DisplayModesFrom(const int32_t* sizes, int32_t 
   if (count < 0 || (count > 0 && sizes == nullptr)) throw PlatformError("Bad display-mode list.");
   std::vector<Size> modes;
   modes.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) modes.push_back(Size{sizes[2 * i], sizes[2 * i + 1]});
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+    modes.push_back(Size{sizes[2 * i], sizes[2 * i + 1]});
   return modes;
 }
 
