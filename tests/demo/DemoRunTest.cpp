@@ -2,6 +2,7 @@
 // its window whose frame and view are those of the scene it builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -99,6 +100,19 @@ TEST(DemoRun, ScreenshotsGoWhereTheyAreAskedToAndEachRunIsTheSame) {
     const Pixels pb = DecodePng(ReadBytes(shotsB[i]), problem);
     EXPECT_EQ(pa.Colours, pb.Colours) << "a scripted run on a frozen clock repeats exactly: " << shotsA[i];
   }
+}
+
+TEST(DemoRun, ALaterRunLeavesOnlyItsOwnScreenshots) {
+  const std::string dir = FreshDir("later-run");
+  ASSERT_EQ(RunDemo({"--headless", "--frames", "120", "--out", dir}).ExitCode, 0);
+  const ProcessResult shorter = RunDemo({"--headless", "--frames", "20", "--out", dir});
+  ASSERT_EQ(shorter.ExitCode, 0) << shorter.Output;
+  std::vector<std::string> printed = PngLines(shorter.Output), present;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".png") present.push_back(entry.path().string());
+  std::sort(printed.begin(), printed.end());
+  std::sort(present.begin(), present.end());
+  EXPECT_EQ(present, printed);
 }
 
 }  // namespace
