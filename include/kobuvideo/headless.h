@@ -72,7 +72,7 @@ KOBU_API int32_t KobuHeadless_SavePng(KobuCanvas canvas, const char* path) KOBU_
 /* Texts shown since the last call, each followed by a line break; returns how many. Copies as
    much as fits in size - 1 bytes and a terminating zero, and forgets the texts even when they
    were cut. A null buffer or size 0 only counts them and keeps them; a negative size is
-   refused. */
+   refused. The newest 1000 texts are kept. */
 KOBU_API int32_t KobuHeadless_TakeMessageBoxes(char* buffer, int32_t size) KOBU_NOEXCEPT;
 
 #ifdef __cplusplus

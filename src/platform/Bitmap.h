@@ -19,9 +19,10 @@ enum class TransparentMode { Auto, Fixed };
 
 class Bitmap {
  public:
-  Bitmap();                               // 0 × 0
-  Bitmap(int32_t width, int32_t height);  // white; throws on negative or absurd sizes
-  Bitmap(const Bitmap& other);            // copies pixels and transparency, not the surface state
+  Bitmap();  // 0 × 0
+  // White. Throws on a negative size and on one past 1 GiB of pixels (or whose byte size overflows).
+  Bitmap(int32_t width, int32_t height);
+  Bitmap(const Bitmap& other);  // copies pixels and transparency, not the surface state
   Bitmap& operator=(const Bitmap& other);
   Bitmap(Bitmap&& other) noexcept;
   Bitmap& operator=(Bitmap&& other) noexcept;
@@ -48,7 +49,10 @@ class Bitmap {
   void SetTransparent(bool on) { transparent_ = on; }
   TransparentMode GetTransparentMode() const { return mode_; }
   void SetTransparentMode(TransparentMode mode) { mode_ = mode; }
-  void SetTransparentColour(Pixel pixel) { fixedColour_ = pixel; mode_ = TransparentMode::Fixed; }
+  void SetTransparentColour(Pixel pixel) {
+    fixedColour_ = pixel;
+    mode_ = TransparentMode::Fixed;
+  }
   // The colour Draw leaves out: the fixed one, or the bottom-left pixel in automatic mode.
   Pixel TransparentPixel() const;
 
@@ -65,7 +69,7 @@ class Bitmap {
   bool transparent_ = false;
   TransparentMode mode_ = TransparentMode::Auto;
   Pixel fixedColour_ = kWhite;
-  std::unique_ptr<Surface> surface_;
+  std::unique_ptr<Surface> surface_;  // null only after a move, until Canvas() is asked again
 };
 
 }  // namespace kobu

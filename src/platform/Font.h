@@ -28,19 +28,27 @@ class Font {
   int32_t Height() const;
   int32_t Style() const;
 
-  // (sum of advances, ascent + descent).
+  // (sum of advances, ascent + descent). Texts are 8-bit, in the Windows Western code page.
   Size Extent(std::string_view text) const;
   int32_t Ascent() const;
+  int32_t Descent() const;
 
   // Sets the text's pixels in the destination: the top-left of the text cell at (x, y), each
   // set pixel in colour, clipped to the destination's bounds and, when given, to clip.
-  void Render(Pixel* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+  // Nothing is drawn outside the text cell (x, y, x + extent width, y + extent height).
+  void Render(Pixel* pixels, int32_t width, int32_t height, int32_t x, int32_t y, std::string_view text,
+              Pixel colour, const Region* clip) const;
+  // As above, for rows stride pixels apart.
+  void Render(Pixel* pixels, int32_t width, int32_t height, int32_t stride, int32_t x, int32_t y,
               std::string_view text, Pixel colour, const Region* clip) const;
 
   struct FaceData;  // shared FreeType face, cached by (file, pixel size)
 
  private:
-  std::shared_ptr<const FaceData> face_;
+  const FaceData& Data() const;  // loads (once per face and size, shared) on first use
+
+  // Null until first used: a default font costs nothing until it measures or draws.
+  mutable std::shared_ptr<const FaceData> face_;
   std::string name_;
   int32_t height_ = -11;
   int32_t style_ = 0;

@@ -43,6 +43,12 @@ std::unique_ptr<Backend> StartBackend(int32_t selected) {
   return CreateHeadlessBackend();
 }
 
+// The backend for a service that has a harmless answer once the platform has shut down at
+// exit (windows outliving it may still hide or ask for the display mode back).
+Backend* ServingBackend() {
+  return platformGone ? nullptr : &RunningBackend();
+}
+
 }  // namespace
 
 bool SelectBackend(int32_t kind) {
@@ -82,7 +88,7 @@ Window* FindWindowByTag(uint32_t tag) {
 }
 
 void ShowMessageBox(std::string_view text) {
-  RunningBackend().ShowMessageBox(text);
+  if (Backend* backend = ServingBackend()) backend->ShowMessageBox(text);
 }
 
 bool IsForegroundWindow(const Window& window) {
@@ -91,19 +97,22 @@ bool IsForegroundWindow(const Window& window) {
 }
 
 Point ScreenCursorPos() {
-  return RunningBackend().ScreenCursorPos();
+  Backend* backend = ServingBackend();
+  return backend != nullptr ? backend->ScreenCursorPos() : Point{};
 }
 
 bool TestDisplayMode(int32_t width, int32_t height) {
-  return RunningBackend().TestDisplayMode(width, height);
+  Backend* backend = ServingBackend();
+  return backend != nullptr && backend->TestDisplayMode(width, height);
 }
 
 bool ChangeDisplayMode(int32_t width, int32_t height) {
-  return RunningBackend().ChangeDisplayMode(width, height);
+  Backend* backend = ServingBackend();
+  return backend != nullptr && backend->ChangeDisplayMode(width, height);
 }
 
 void RestoreDisplayMode() {
-  RunningBackend().RestoreDisplayMode();
+  if (Backend* backend = ServingBackend()) backend->RestoreDisplayMode();
 }
 
 }  // namespace kobu

@@ -13,7 +13,6 @@
 #include "Platform.h"
 #include "Surface.h"
 #include "backends/headless/HeadlessBackend.h"
-#include "backends/headless/HeadlessWindow.h"
 #include "kobuvideo/headless.h"
 #include "kobuvideo/platform.h"
 
@@ -95,9 +94,7 @@ void ReadPixelsOf(Window& window, uint32_t* pixels, int32_t width, int32_t heigh
   if (width != window.Width() || height != window.Height()) throw PlatformError("Wrong picture size.");
   const size_t area = CheckedArea(width, height);
   if (area > 0 && pixels == nullptr) throw PlatformError("No pixel buffer.");
-  // Reading is not drawing: a headless window's picture is read without taking its surface.
-  auto* headless = dynamic_cast<HeadlessWindow*>(&window);
-  const Surface& surface = headless != nullptr ? headless->Picture().Canvas() : window.Canvas();
+  const Surface& surface = window.Canvas();
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = PixelToColour(surface.GetPixel(x, y));

@@ -12,8 +12,8 @@ namespace kobu {
 
 class Region {
  public:
-  Region();                          // empty
-  explicit Region(const Rect& rect); // the rectangle's pixels (empty for an empty rectangle)
+  Region();                           // empty
+  explicit Region(const Rect& rect);  // the rectangle's pixels (empty for an empty rectangle)
   Region(const Region& other);
   Region(Region&& other) noexcept;
   Region& operator=(const Region& other);
@@ -22,7 +22,12 @@ class Region {
 
   // The pixels whose centres (x + 0.5, y + 0.5) lie inside the polygon by the even-odd rule.
   // Fewer than 3 points give an empty region. (0,0) (10,0) (10,10) (0,10) is (0,0,10,10).
+  // Pixels whose centre lies on an edge belong to the polygon when the edge is a left or top
+  // one, so polygons that share an edge share no pixel and leave no gap.
+  // Throws PlatformError for polygons too large to rasterise.
   static Region FromPolygon(const Point* points, size_t count);
+  // The union of the rectangles, in any order, overlapping or not.
+  static Region FromRects(const Rect* rects, size_t count);
 
   bool IsEmpty() const;
   Rect Bounds() const;  // all zero when empty

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "Colour.h"
 #include "Font.h"
@@ -48,15 +49,18 @@ class Surface {
 
   // Copies source rectangle src of the source onto dest, stretching by nearest pixel when the
   // sizes differ (a negative width or height mirrors nothing: such a copy does nothing).
-  // Source pixels outside the source surface read as black.
+  // Source pixels outside the source surface read as black. Stretching samples at pixel
+  // centres: destination column i of dest takes source column
+  // src.Left + floor((i + 1/2) * srcWidth / destWidth), and rows likewise. The source may be
+  // this very surface; overlapping copies read the source as it was before the copy.
   void CopyRect(const Rect& dest, const Surface& source, const Rect& src);
   void CopyRect(const Rect& dest, const Bitmap& source, const Rect& src);
   // Draws the whole bitmap with its top-left corner at (x, y), leaving out its transparent
   // colour when the bitmap is transparent.
   void Draw(int32_t x, int32_t y, const Bitmap& bitmap);
 
-  void FillRect(const Rect& rect);                 // brush colour
-  void Rectangle(const Rect& rect);                // one-pixel pen outline, brush fill inside
+  void FillRect(const Rect& rect);   // brush colour
+  void Rectangle(const Rect& rect);  // one-pixel pen outline, brush fill inside
   // As Rectangle, with the corners cut as ellipses of ellipseWidth × ellipseHeight would cut them.
   void RoundRect(const Rect& rect, int32_t ellipseWidth, int32_t ellipseHeight);
   void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);  // pen colour, both ends included
@@ -66,16 +70,52 @@ class Surface {
   Size TextExtent(std::string_view text) const;
 
  private:
+  // Drawing helpers (Surface.cpp). Coordinates are 64-bit so that no sum of outside values
+  // can overflow before it is clipped to the surface.
+  Rect VisiblePart(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
+  template <class Action>
+  void ForEachPiece(const Rect& visible, Action&& action) const;
+  bool SharesPixelsWith(const Surface& source, const Rect& sourceArea, const Rect& visible) const;
+  std::vector<Pixel> CopyPixels(const Rect& area) const;  // area lies within the surface
+  void Blit(int64_t left, int64_t top, const Surface& source, int64_t sourceLeft, int64_t sourceTop,
+            int64_t width, int64_t height, const Pixel* key);
+  void BlitRows(const Rect& piece, const Surface& source, int64_t dx, int64_t dy, const Pixel* key,
+                bool bottomUp);
+  void Stretch(int64_t left, int64_t top, int64_t width, int64_t height, const Surface& source,
+               int64_t sourceLeft, int64_t sourceTop, int64_t sourceWidth, int64_t sourceHeight);
+  void FillArea(const Rect& visible, Pixel colour);
+  void FillSpan(int64_t y, int64_t left, int64_t right, Pixel colour);
+  void Plot(int64_t x, int64_t y, Pixel colour);
+  void DrawRoundedShape(const Rect& rect, int64_t ellipseWidth, int64_t ellipseHeight);
+
   Pixel* pixels_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t stride_ = 0;
   std::optional<Region> clip_;
+  std::vector<Rect> clipRects_;  // clip_'s rectangles, kept for the drawing loops
   Pixel pen_ = kBlack;
   Pixel brush_ = kWhite;
   kobu::Font font_;
   Pixel fontColour_ = kBlack;
   bool opaqueText_ = true;
+};
+
+// Selects a clip (or none) on a surface for as long as it lives and then puts back the clip
+// that was selected before, so that no early return or failure leaves a clip behind.
+class ScopedClip {
+ public:
+  ScopedClip(Surface& surface, const Region* clip) : surface_(surface) {
+    if (const Region* before = surface.Clip()) previous_ = *before;
+    surface.SelectClip(clip);
+  }
+  ~ScopedClip() { surface_.SelectClip(previous_ ? &*previous_ : nullptr); }
+  ScopedClip(const ScopedClip&) = delete;
+  ScopedClip& operator=(const ScopedClip&) = delete;
+
+ private:
+  Surface& surface_;
+  std::optional<Region> previous_;
 };
 
 }  // namespace kobu

@@ -2,8 +2,9 @@
 // the window's update area, its handlers and its tag are common to every backend.
 //
 // Handlers are called by KobuPlatform_ProcessMessages when messages are dispatched, except
-// Show and Hide, which SetVisible calls before it returns. A handler may throw: the dispatch
-// shows the failure's message in a message box and goes on.
+// Show and Hide, which SetVisible calls before it returns. A dispatched handler may throw: the
+// dispatch shows the failure's message in a message box and goes on. A failure of Show or
+// Hide inside SetVisible reaches SetVisible's caller, with the visibility already changed.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The virtual desktop: display modes, the foreground window, the screen cursor, message boxes
-// and the backend choice.
+// The virtual desktop: display modes, the foreground window, the screen cursor, message boxes,
+// the backend choice and host font handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -149,6 +149,14 @@ TEST_F(DesktopTest, MessageBoxTextsAreCutToTheBufferWithATerminatingZero) {
   EXPECT_EQ(KobuHeadless_TakeMessageBoxes(buffer, 5), 0);  // taken, though cut
 }
 
+TEST_F(DesktopTest, UntakenMessageBoxesKeepOnlyTheNewest) {
+  for (int i = 0; i < 1005; ++i) ShowMessageBox(std::to_string(i));
+  const std::vector<std::string> texts = TakeMessageBoxes();
+  ASSERT_EQ(texts.size(), 1000u);
+  EXPECT_EQ(texts.front(), "5");
+  EXPECT_EQ(texts.back(), "1004");
+}
+
 TEST_F(DesktopTest, BackendCannotChangeOnceItRuns) {
   std::unique_ptr<Window> window = MakeWindow(0, 0, 1, 1);
   EXPECT_EQ(KobuPlatform_Backend(), KOBU_BACKEND_HEADLESS);
@@ -157,6 +165,20 @@ TEST_F(DesktopTest, BackendCannotChangeOnceItRuns) {
   EXPECT_EQ(KobuPlatform_SelectBackend(KOBU_BACKEND_SDL), kFailed);
   for (int32_t unknown : {-1, 3, 1000}) EXPECT_EQ(KobuPlatform_SelectBackend(unknown), kFailed);
   EXPECT_EQ(KobuPlatform_Backend(), KOBU_BACKEND_HEADLESS);
+}
+
+TEST(FontExportTest, HandlesLiveUntilDeletedOnce) {
+  const uint32_t font = KobuPlatform_CreateFont("MS Sans Serif", -11, 1 | 2);
+  ASSERT_NE(font, 0u);
+  EXPECT_EQ(KobuPlatform_DeleteFont(font), 0);
+  EXPECT_EQ(KobuPlatform_DeleteFont(font), static_cast<int32_t>(errFailed));
+  EXPECT_EQ(KobuPlatform_DeleteFont(0), static_cast<int32_t>(errFailed));
+}
+
+TEST(FontExportTest, RefusesMissingFacesAndUnknownStyles) {
+  EXPECT_EQ(KobuPlatform_CreateFont(nullptr, -11, 0), 0u);
+  EXPECT_EQ(KobuPlatform_CreateFont("MS Sans Serif", -11, 4), 0u);
+  EXPECT_EQ(KobuPlatform_CreateFont("MS Sans Serif", -11, -1), 0u);
 }
 
 }  // namespace

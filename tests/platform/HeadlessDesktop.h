@@ -57,7 +57,7 @@ class HeadlessDesktop : public ::testing::Test {
 
   // Message boxes since the last call, one string each.
   static std::vector<std::string> TakeMessageBoxes() {
-    std::vector<char> buffer(4096);
+    std::vector<char> buffer(16384);
     const int32_t count = KobuHeadless_TakeMessageBoxes(buffer.data(), static_cast<int32_t>(buffer.size()));
     std::vector<std::string> texts;
     std::string text;

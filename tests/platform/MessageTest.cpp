@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "HeadlessDesktop.h"
+#include "platform/MessageQueue.h"
 
 namespace kobu {
 namespace {
@@ -228,6 +229,21 @@ TEST_F(MessageTest, MessagesPostedByAHandlerWaitForTheNextCall) {
   window->Handlers.KeyUp = nullptr;
   EXPECT_EQ(KobuPlatform_ProcessMessages(), 1);  // reached the window, which has no handler
   EXPECT_EQ(KobuPlatform_ProcessMessages(), 0);
+}
+
+TEST_F(MessageTest, QueuedShowAndHideMessagesReachTheirHandlers) {
+  // What a real backend posts when the windowing system shows or hides a window by itself.
+  std::unique_ptr<Window> window = MakeWindow(0, 0, 10, 10);
+  std::vector<std::string> log;
+  window->Handlers.Show = [&] { log.push_back("show"); };
+  window->Handlers.Hide = [&] { log.push_back("hide"); };
+  Message message;
+  message.Kind = MessageKind::Hide;
+  PostWindowMessage(*window, message);
+  message.Kind = MessageKind::Show;
+  PostWindowMessage(*window, message);
+  EXPECT_EQ(KobuPlatform_ProcessMessages(), 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"hide", "show"}));
 }
 
 TEST_F(MessageTest, CloseRequestLeavesTheWindowToItsHandler) {

@@ -2,6 +2,8 @@
 // functions that read them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "HeadlessDesktop.h"
 #include "platform/Bitmap.h"
 #include "platform/Checked.h"
@@ -32,9 +34,15 @@ TEST_F(WindowTest, NewColourRepaintsThePictureUntilSomethingIsDrawn) {
   window->SetColour(MakePixel(10, 20, 30));
   EXPECT_EQ(ReadPixels(*window), std::vector<uint32_t>(4, 0x1E140Au));
 
+  // Taking the surface and setting it up draws nothing yet.
+  window->Canvas().SetBrushColour(MakePixel(1, 1, 1));
+  window->Canvas().SetFont(Font());
+  window->SetColour(MakePixel(40, 50, 60));
+  EXPECT_EQ(ReadPixels(*window), std::vector<uint32_t>(4, 0x3C3228u));
+
   window->Canvas().SetPixel(0, 0, MakePixel(255, 0, 0));
   window->SetColour(MakePixel(0, 0, 255));
-  EXPECT_EQ(ReadPixels(*window), (std::vector<uint32_t>{0x0000FF, 0x1E140A, 0x1E140A, 0x1E140A}));
+  EXPECT_EQ(ReadPixels(*window), (std::vector<uint32_t>{0x0000FF, 0x3C3228, 0x3C3228, 0x3C3228}));
 }
 
 TEST_F(WindowTest, ResizeKeepsTheTopLeftAndFillsWhatItAddsWithTheWindowColour) {
@@ -101,6 +109,15 @@ TEST_F(WindowTest, ShowAndHideHandlersRunAtOnceAndOnlyOnAChange) {
   window->SetVisible(false);
   EXPECT_EQ(log, (std::vector<std::string>{"show, visible", "hide, hidden"}));
   EXPECT_EQ(KobuPlatform_ProcessMessages(), 0);  // nothing was queued for them
+}
+
+TEST_F(WindowTest, FailingShowHandlerReachesTheCallerWithTheWindowShown) {
+  std::unique_ptr<Window> window = MakeWindow(0, 0, 4, 4, false);
+  window->Handlers.Show = [] { throw std::runtime_error("show failed"); };
+  EXPECT_THROW(window->SetVisible(true), std::runtime_error);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_TRUE(IsForegroundWindow(*window));
+  EXPECT_EQ(KobuHeadless_TakeMessageBoxes(nullptr, 0), 0);  // not the dispatch's to report
 }
 
 TEST_F(WindowTest, ShowingUncoversTheWholeWindow) {

@@ -36,7 +36,10 @@ std::unique_ptr<Window> HeadlessBackend::CreateWindow() {
   return std::make_unique<HeadlessWindow>();
 }
 
+// A host that never takes the texts (a server rendering frames) must not grow without end on
+// a failure that repeats every frame: past the limit, the oldest text goes.
 void HeadlessBackend::ShowMessageBox(std::string_view text) {
+  if (messageBoxes_.size() >= kMessageBoxLimit) messageBoxes_.erase(messageBoxes_.begin());
   messageBoxes_.emplace_back(text);
 }
 

@@ -37,7 +37,8 @@ class HeadlessBackend final : public Backend {
   void SetDisplayModes(std::optional<std::vector<Size>> sizes) { modes_ = std::move(sizes); }
   Size DisplayMode() const { return mode_; }  // 0 × 0 while the stored mode is in force
 
-  // The texts shown since the last take, oldest first.
+  // The texts shown since the last take, oldest first; the newest kMessageBoxLimit of them.
+  static constexpr size_t kMessageBoxLimit = 1000;
   std::vector<std::string> TakeMessageBoxes();
   size_t MessageBoxCount() const { return messageBoxes_.size(); }
 

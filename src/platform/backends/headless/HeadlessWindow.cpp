@@ -61,9 +61,18 @@ void HeadlessWindow::SetVisible(bool visible) {
   if (handler) handler();
 }
 
+// A picture that nothing was copied to yet shows the window colour: a new colour repaints it.
+// Once anything else is on it, the picture is the owner's and stays.
 void HeadlessWindow::SetColour(Pixel pixel) {
+  const bool repaint = OnlyWindowColour();
   colour_ = pixel;
-  if (!drawnOn_) FillOutside(0, 0);
+  if (repaint) FillOutside(0, 0);
+}
+
+bool HeadlessWindow::OnlyWindowColour() const {
+  const Pixel* pixels = picture_.Data();
+  const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  return std::all_of(pixels, pixels + count, [this](Pixel pixel) { return pixel == colour_; });
 }
 
 void HeadlessWindow::SetShape(const Region* shape) {
@@ -77,11 +86,6 @@ void HeadlessWindow::SetShape(const Region* shape) {
 bool HeadlessWindow::HitTest(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
   return !shape_ || shape_->Contains(x, y);
-}
-
-Surface& HeadlessWindow::Canvas() {
-  drawnOn_ = true;
-  return picture_.Canvas();
 }
 
 }  // namespace kobu

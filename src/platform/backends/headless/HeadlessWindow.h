@@ -28,13 +28,14 @@ class HeadlessWindow final : public Window {
   void SetShape(const Region* shape) override;
   bool HitTest(int32_t x, int32_t y) const override;
 
-  Surface& Canvas() override;
+  Surface& Canvas() override { return picture_.Canvas(); }
   void Present(const Rect&) override {}  // the picture is the window: nothing to hand over
 
   const Bitmap& Picture() const { return picture_; }
 
  private:
   void FillOutside(int32_t keptWidth, int32_t keptHeight);
+  bool OnlyWindowColour() const;
 
   int32_t left_ = 0;
   int32_t top_ = 0;
@@ -45,9 +46,6 @@ class HeadlessWindow final : public Window {
   int16_t cursor_ = 0;
   std::optional<Region> shape_;
   Bitmap picture_;
-  // Until the drawing surface was handed out, the picture is only the window colour, and a
-  // new colour repaints it.
-  bool drawnOn_ = false;
 };
 
 }  // namespace kobu

@@ -1,0 +1,396 @@
+// Surface: drawing onto pixels owned elsewhere (a bitmap or a window). Every operation first
+// cuts its area down to the surface and then to the pieces of the clip region, and only
+// then touches pixels, so that no write lands outside either.
+#include "platform/Surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/Bitmap.h"
+#include "platform/Error.h"
+
+namespace kobu {
+
+namespace {
+
+using Wide = __int128;
+
+int64_t Clamp64(int64_t value, int64_t low, int64_t high) {
+  return std::min(std::max(value, low), high);
+}
+
+// floor(a / b) for b > 0.
+int64_t FloorDiv(Wide a, Wide b) {
+  Wide q = a / b;
+  return static_cast<int64_t>((a % b != 0 && a < 0) ? q - 1 : q);
+}
+
+// The source column (or row) that destination offset i of a stretched copy samples.
+int64_t SampleOffset(int64_t i, int64_t sourceLength, int64_t destLength) {
+  return FloorDiv((2 * Wide(i) + 1) * sourceLength, 2 * Wide(destLength));
+}
+
+// Source pixels of one row copied onto the destination, except those of the key colour (the
+// top byte of a pixel is not part of its colour). Four pixels at a time where SSE2 is there.
+void CopyKeyed(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i colourBits = _mm_set1_epi32(0xFFFFFF), keys = _mm_set1_epi32(static_cast<int>(key));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(source, colourBits), keys);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_or_si128(_mm_and_si128(keep, dest), _mm_andnot_si128(keep, source)));
+  }
+#endif
+  for (; i < count; ++i) {
+    const Pixel p = from[i];
+    to[i] = ((p & 0xFFFFFF) == key) ? to[i] : p;
+  }
+}
+
+}  // namespace
+
+Surface::Surface(Pixel* pixels, int32_t width, int32_t height, int32_t stride) {
+  Bind(pixels, width, height, stride);
+}
+
+void Surface::Bind(Pixel* pixels, int32_t width, int32_t height, int32_t stride) {
+  if (width < 0 || height < 0 || stride < width) throw PlatformError("Invalid surface size.");
+  if (pixels == nullptr && width > 0 && height > 0) throw PlatformError("A surface needs pixels.");
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
+
+void Surface::SelectClip(const Region& region) {
+  std::vector<Rect> rects = region.Rects();
+  clip_ = region;
+  clipRects_ = std::move(rects);
+}
+
+void Surface::SelectClip(const Region* region) {
+  if (region)
+    SelectClip(*region);
+  else
+    RemoveClip();
+}
+
+void Surface::RemoveClip() {
+  clip_.reset();
+  clipRects_.clear();
+}
+
+Pixel Surface::GetPixel(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
+  return pixels_[static_cast<size_t>(y) * stride_ + x];
+}
+
+void Surface::SetPixel(int32_t x, int32_t y, Pixel pixel) {
+  Plot(x, y, pixel);
+}
+
+Rect Surface::VisiblePart(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+  Rect r{static_cast<int32_t>(Clamp64(left, 0, width_)), static_cast<int32_t>(Clamp64(top, 0, height_)),
+         static_cast<int32_t>(Clamp64(right, 0, width_)), static_cast<int32_t>(Clamp64(bottom, 0, height_))};
+  return r.IsEmpty() ? Rect{} : r;
+}
+
+template <class Action>
+void Surface::ForEachPiece(const Rect& visible, Action&& action) const {
+  if (visible.IsEmpty()) return;
+  if (!clip_) {
+    action(visible);
+    return;
+  }
+  // Bands run top to bottom, so the rectangles' bottoms never decrease: skip those above.
+  auto first = std::partition_point(clipRects_.begin(), clipRects_.end(),
+                                    [&](const Rect& r) { return r.Bottom <= visible.Top; });
+  for (auto it = first; it != clipRects_.end() && it->Top < visible.Bottom; ++it) {
+    Rect piece;
+    if (IntersectRect(piece, *it, visible)) action(piece);
+  }
+}
+
+// Whether writing visible could change the pixels read from sourceArea of source.
+bool Surface::SharesPixelsWith(const Surface& source, const Rect& sourceArea, const Rect& visible) const {
+  if (source.pixels_ == nullptr || pixels_ == nullptr || source.width_ == 0 || source.height_ == 0 ||
+      width_ == 0 || height_ == 0)
+    return false;
+  if (source.pixels_ == pixels_ && source.stride_ == stride_) {
+    Rect overlap;
+    return IntersectRect(overlap, sourceArea, visible);
+  }
+  auto begin = [](const Surface& s) { return reinterpret_cast<uintptr_t>(s.pixels_); };
+  auto end = [](const Surface& s) {
+    return reinterpret_cast<uintptr_t>(s.pixels_ + static_cast<size_t>(s.height_ - 1) * s.stride_ + s.width_);
+  };
+  return begin(source) < end(*this) && begin(*this) < end(source);
+}
+
+std::vector<Pixel> Surface::CopyPixels(const Rect& area) const {
+  std::vector<Pixel> copy(static_cast<size_t>(area.Width()) * area.Height());
+  for (int32_t y = area.Top; y < area.Bottom; ++y)
+    std::memcpy(copy.data() + static_cast<size_t>(y - area.Top) * area.Width(),
+                pixels_ + static_cast<size_t>(y) * stride_ + area.Left, area.Width() * sizeof(Pixel));
+  return copy;
+}
+
+// A same-size copy; with a key, source pixels of the key's colour are left out.
+void Surface::Blit(int64_t left, int64_t top, const Surface& source, int64_t sourceLeft, int64_t sourceTop,
+                   int64_t width, int64_t height, const Pixel* key) {
+  Rect visible = VisiblePart(left, top, left + width, top + height);
+  if (visible.IsEmpty()) return;
+  const int64_t dx = sourceLeft - left, dy = sourceTop - top;
+  Rect needed =
+      source.VisiblePart(visible.Left + dx, visible.Top + dy, visible.Right + dx, visible.Bottom + dy);
+  if (!SharesPixelsWith(source, needed, visible)) {
+    ForEachPiece(visible, [&](const Rect& piece) { BlitRows(piece, source, dx, dy, key, false); });
+    return;
+  }
+  // Within one picture, a plain copy in one piece moves rows in place, in the order that reads
+  // every source row before it is overwritten (scrolling). Anything else copies the source first.
+  if (key == nullptr && clipRects_.size() <= 1 && source.pixels_ == pixels_ && source.stride_ == stride_) {
+    ForEachPiece(visible, [&](const Rect& piece) { BlitRows(piece, source, dx, dy, nullptr, dy < 0); });
+    return;
+  }
+  std::vector<Pixel> copy = source.CopyPixels(needed);
+  Surface view(copy.data(), needed.Width(), needed.Height(), needed.Width());
+  Blit(left, top, view, sourceLeft - needed.Left, sourceTop - needed.Top, width, height, key);
+}
+
+// The rows of one piece: destination pixel (x, y) takes source pixel (x + dx, y + dy), black
+// where that lies outside the source. The black is written after the row's copy, so that a
+// copy within one row reads its source first.
+void Surface::BlitRows(const Rect& piece, const Surface& source, int64_t dx, int64_t dy, const Pixel* key,
+                       bool bottomUp) {
+  const bool writeBlack = key == nullptr || (*key & 0xFFFFFF) != 0;
+  const Pixel keyColour = key ? (*key & 0xFFFFFF) : 0;
+  // Columns whose source lies inside the source surface.
+  const int64_t innerLeft = std::max<int64_t>(piece.Left, -dx);
+  const int64_t innerRight = std::max(innerLeft, std::min<int64_t>(piece.Right, source.width_ - dx));
+  for (int32_t i = 0; i < piece.Height(); ++i) {
+    const int32_t y = bottomUp ? piece.Bottom - 1 - i : piece.Top + i;
+    Pixel* row = pixels_ + static_cast<size_t>(y) * stride_;
+    const int64_t sy = y + dy;
+    const bool rowInside = sy >= 0 && sy < source.height_ && innerLeft < innerRight;
+    if (rowInside) {
+      const Pixel* from = source.pixels_ + static_cast<size_t>(sy) * source.stride_ + (innerLeft + dx);
+      const size_t count = static_cast<size_t>(innerRight - innerLeft);
+      if (key == nullptr)
+        std::memmove(row + innerLeft, from, count * sizeof(Pixel));
+      else
+        CopyKeyed(row + innerLeft, from, count, keyColour);
+    }
+    if (!writeBlack) continue;
+    if (!rowInside) {
+      std::fill(row + piece.Left, row + piece.Right, kBlack);
+      continue;
+    }
+    std::fill(row + piece.Left, row + innerLeft, kBlack);
+    std::fill(row + innerRight, row + piece.Right, kBlack);
+  }
+}
+
+void Surface::Stretch(int64_t left, int64_t top, int64_t width, int64_t height, const Surface& source,
+                      int64_t sourceLeft, int64_t sourceTop, int64_t sourceWidth, int64_t sourceHeight) {
+  Rect visible = VisiblePart(left, top, left + width, top + height);
+  if (visible.IsEmpty()) return;
+  Rect needed = source.VisiblePart(sourceLeft, sourceTop, sourceLeft + sourceWidth, sourceTop + sourceHeight);
+  if (SharesPixelsWith(source, needed, visible)) {
+    std::vector<Pixel> copy = source.CopyPixels(needed);
+    Surface view(copy.data(), needed.Width(), needed.Height(), needed.Width());
+    Stretch(left, top, width, height, view, sourceLeft - needed.Left, sourceTop - needed.Top, sourceWidth,
+            sourceHeight);
+    return;
+  }
+  // Source column of each visible destination column, or -1 outside the source.
+  std::vector<int32_t> columns(static_cast<size_t>(visible.Width()));
+  for (int32_t x = visible.Left; x < visible.Right; ++x) {
+    int64_t sx = sourceLeft + SampleOffset(x - left, sourceWidth, width);
+    columns[x - visible.Left] = (sx >= 0 && sx < source.width_) ? static_cast<int32_t>(sx) : -1;
+  }
+  ForEachPiece(visible, [&](const Rect& piece) {
+    for (int32_t y = piece.Top; y < piece.Bottom; ++y) {
+      Pixel* row = pixels_ + static_cast<size_t>(y) * stride_;
+      const int64_t sy = sourceTop + SampleOffset(y - top, sourceHeight, height);
+      if (sy < 0 || sy >= source.height_) {
+        std::fill(row + piece.Left, row + piece.Right, kBlack);
+        continue;
+      }
+      const Pixel* from = source.pixels_ + static_cast<size_t>(sy) * source.stride_;
+      const int32_t* map = columns.data() - visible.Left;
+      for (int32_t x = piece.Left; x < piece.Right; ++x) row[x] = map[x] < 0 ? kBlack : from[map[x]];
+    }
+  });
+}
+
+void Surface::CopyRect(const Rect& dest, const Surface& source, const Rect& src) {
+  const int64_t width = int64_t{dest.Right} - dest.Left, height = int64_t{dest.Bottom} - dest.Top;
+  const int64_t sourceWidth = int64_t{src.Right} - src.Left, sourceHeight = int64_t{src.Bottom} - src.Top;
+  if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return;
+  if (width == sourceWidth && height == sourceHeight)
+    Blit(dest.Left, dest.Top, source, src.Left, src.Top, width, height, nullptr);
+  else
+    Stretch(dest.Left, dest.Top, width, height, source, src.Left, src.Top, sourceWidth, sourceHeight);
+}
+
+void Surface::CopyRect(const Rect& dest, const Bitmap& source, const Rect& src) {
+  CopyRect(dest, source.Canvas(), src);
+}
+
+void Surface::Draw(int32_t x, int32_t y, const Bitmap& bitmap) {
+  if (bitmap.IsEmpty()) return;
+  const Pixel key = bitmap.TransparentPixel();
+  Blit(x, y, bitmap.Canvas(), 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Transparent() ? &key : nullptr);
+}
+
+void Surface::FillArea(const Rect& visible, Pixel colour) {
+  ForEachPiece(visible, [&](const Rect& piece) {
+    for (int32_t y = piece.Top; y < piece.Bottom; ++y) {
+      Pixel* row = pixels_ + static_cast<size_t>(y) * stride_;
+      std::fill(row + piece.Left, row + piece.Right, colour);
+    }
+  });
+}
+
+void Surface::FillSpan(int64_t y, int64_t left, int64_t right, Pixel colour) {
+  if (y < 0 || y >= height_) return;
+  FillArea(VisiblePart(left, y, right, y + 1), colour);
+}
+
+void Surface::Plot(int64_t x, int64_t y, Pixel colour) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (clip_ && !clip_->Contains(static_cast<int32_t>(x), static_cast<int32_t>(y))) return;
+  pixels_[static_cast<size_t>(y) * stride_ + x] = colour;
+}
+
+void Surface::FillRect(const Rect& rect) {
+  FillArea(VisiblePart(rect.Left, rect.Top, rect.Right, rect.Bottom), brush_);
+}
+
+void Surface::Rectangle(const Rect& rect) {
+  DrawRoundedShape(rect, 0, 0);
+}
+
+void Surface::RoundRect(const Rect& rect, int32_t ellipseWidth, int32_t ellipseHeight) {
+  DrawRoundedShape(rect, ellipseWidth, ellipseHeight);
+}
+
+void Surface::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+  const bool alongX = std::abs(dx) >= std::abs(dy);
+  const int64_t steps = alongX ? std::abs(dx) : std::abs(dy);
+  if (steps == 0) {
+    Plot(x0, y0, pen_);
+    return;
+  }
+  // Step along the longer axis, only over the part of it that lies on the surface; the other
+  // coordinate is the exact one rounded half up.
+  const int64_t start = alongX ? x0 : y0, direction = (alongX ? dx : dy) > 0 ? 1 : -1;
+  const int64_t limit = alongX ? width_ : height_;
+  const int64_t minor = alongX ? dy : dx;
+  int64_t first = direction > 0 ? -start : start - (limit - 1);
+  int64_t last = direction > 0 ? limit - 1 - start : start;
+  first = std::max<int64_t>(first, 0);
+  last = std::min<int64_t>(last, steps);
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t along = start + direction * i;
+    const int64_t across = (alongX ? y0 : x0) + FloorDiv(2 * Wide(i) * minor + steps, 2 * Wide(steps));
+    if (alongX)
+      Plot(along, across, pen_);
+    else
+      Plot(across, along, pen_);
+  }
+}
+
+namespace {
+
+struct Span {
+  int64_t Left = 0, Right = 0;  // [Left, Right)
+  bool IsEmpty() const { return Right <= Left; }
+};
+
+int64_t SquareRootFloor(int64_t value) {
+  int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(value)));
+  while (root > 0 && root * root > value) --root;
+  while ((root + 1) * (root + 1) <= value) ++root;
+  return root;
+}
+
+// The pixels of one row of a rectangle whose corners are cut by quarter ellipses of
+// ellipseWidth × ellipseHeight: a pixel belongs to it when its centre lies inside the
+// ellipse. Worked in doubled coordinates, where pixel centres are odd numbers and the
+// ellipse's half axes are ellipseWidth and ellipseHeight.
+struct RoundedRows {
+  int64_t Left, Top, Right, Bottom, EllipseWidth, EllipseHeight;
+
+  Span Row(int64_t y) const {
+    if (y < Top || y >= Bottom) return {};
+    if (EllipseWidth <= 0 || EllipseHeight <= 0) return {Left, Right};
+    const int64_t centre = 2 * y + 1, upper = 2 * Top + EllipseHeight, lower = 2 * Bottom - EllipseHeight;
+    const int64_t dy = centre < upper ? upper - centre : (centre > lower ? centre - lower : 0);
+    if (dy == 0) return {Left, Right};
+    const int64_t a2 = EllipseWidth * EllipseWidth, b2 = EllipseHeight * EllipseHeight;
+    // Largest doubled horizontal distance from the ellipse centre: dx² b² + dy² a² <= a² b².
+    const int64_t reach = SquareRootFloor((a2 * b2 - dy * dy * a2) / b2);
+    const int64_t left = FloorDiv(-(2 * Left + EllipseWidth - reach - 1), 2);  // ceil by negation
+    const int64_t right = FloorDiv(2 * Right - EllipseWidth + reach - 1, 2) + 1;
+    return {-left, right};
+  }
+};
+
+}  // namespace
+
+// Each row is outline where it has no neighbour row above or below, or where those rows are
+// narrower, and at both of its ends; the rest is inside.
+void Surface::DrawRoundedShape(const Rect& rect, int64_t ellipseWidth, int64_t ellipseHeight) {
+  const int64_t width = int64_t{rect.Right} - rect.Left, height = int64_t{rect.Bottom} - rect.Top;
+  if (width <= 0 || height <= 0 || pixels_ == nullptr) return;
+  // Larger ellipses than this keep the products below in 64 bits; they cut wide corners anyway.
+  constexpr int64_t kMaxEllipse = int64_t{1} << 15;
+  RoundedRows shape{rect.Left,
+                    rect.Top,
+                    rect.Right,
+                    rect.Bottom,
+                    std::min({int64_t{ellipseWidth}, width, kMaxEllipse}),
+                    std::min({int64_t{ellipseHeight}, height, kMaxEllipse})};
+  const int64_t firstRow = std::max<int64_t>(rect.Top, 0), lastRow = std::min<int64_t>(rect.Bottom, height_);
+  for (int64_t y = firstRow; y < lastRow; ++y) {
+    const Span row = shape.Row(y);
+    if (row.IsEmpty()) continue;
+    const Span above = shape.Row(y - 1), below = shape.Row(y + 1);
+    Span inside{std::max({row.Left + 1, above.Left, below.Left}),
+                std::min({row.Right - 1, above.Right, below.Right})};
+    if (above.IsEmpty() || below.IsEmpty() || inside.IsEmpty()) {
+      FillSpan(y, row.Left, row.Right, pen_);
+      continue;
+    }
+    FillSpan(y, row.Left, inside.Left, pen_);
+    FillSpan(y, inside.Left, inside.Right, brush_);
+    FillSpan(y, inside.Right, row.Right, pen_);
+  }
+}
+
+void Surface::TextOut(int32_t x, int32_t y, std::string_view text) {
+  if (pixels_ == nullptr) return;
+  if (opaqueText_) {
+    Size extent = font_.Extent(text);
+    FillArea(VisiblePart(x, y, int64_t{x} + extent.Width, int64_t{y} + extent.Height), brush_);
+  }
+  font_.Render(pixels_, width_, height_, stride_, x, y, text, fontColour_, Clip());
+}
+
+Size Surface::TextExtent(std::string_view text) const {
+  return font_.Extent(text);
+}
+
+}  // namespace kobu

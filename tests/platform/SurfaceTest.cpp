@@ -1,0 +1,524 @@
+// Drawing surfaces: copies (same size, stretched, clipped, reading outside the source, within
+// one picture), transparent drawing, fills, rectangles, rounded rectangles and lines. Every
+// expected picture is worked out by hand from the drawing's rule.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Region.h"
+#include "platform/Surface.h"
+
+namespace kobu {
+namespace {
+
+using Picture = std::vector<std::string>;
+
+// One letter per colour in the pictures below.
+const std::map<char, Pixel> kPalette = {
+    {'.', kWhite},
+    {'k', kBlack},
+    {'r', MakePixel(255, 0, 0)},
+    {'g', MakePixel(0, 255, 0)},
+    {'b', MakePixel(0, 0, 255)},
+    {'y', MakePixel(255, 255, 0)},
+    {'c', MakePixel(0, 255, 255)},
+    {'m', MakePixel(255, 0, 255)},
+    {'P', MakePixel(96, 96, 96)},
+    {'B', MakePixel(224, 224, 224)},
+};
+Pixel Colour(char letter) {
+  return kPalette.at(letter);
+}
+
+Bitmap FromPicture(const Picture& rows) {
+  Bitmap bitmap(static_cast<int32_t>(rows.at(0).size()), static_cast<int32_t>(rows.size()));
+  for (int32_t y = 0; y < bitmap.Height(); ++y)
+    for (int32_t x = 0; x < bitmap.Width(); ++x) bitmap.SetPixel(x, y, Colour(rows[y][x]));
+  return bitmap;
+}
+
+Picture ToPicture(const Bitmap& bitmap) {
+  Picture rows;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    std::string row;
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      char letter = '?';
+      for (const auto& [key, value] : kPalette)
+        if (value == bitmap.GetPixel(x, y)) letter = key;
+      row += letter;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const Picture kSource = {
+    "rgby",
+    "bcmr",
+    "gyrb",
+};
+
+TEST(SurfaceCopy, SameSizeCopyLandsWhereAsked) {
+  Bitmap source = FromPicture(kSource);
+  Bitmap target(6, 4);
+  target.Canvas().CopyRect({1, 1, 4, 3}, source, {1, 0, 4, 2});
+  EXPECT_EQ(ToPicture(target), (Picture{
+                                   "......",
+                                   ".gby..",
+                                   ".cmr..",
+                                   "......",
+                               }));
+}
+
+TEST(SurfaceCopy, PixelsOutsideTheSourceReadBlack) {
+  Bitmap source = FromPicture(kSource);
+  Bitmap target(6, 5);
+  target.Canvas().CopyRect({0, 0, 6, 5}, source, {-1, -1, 5, 4});
+  EXPECT_EQ(ToPicture(target), (Picture{
+                                   "kkkkkk",
+                                   "krgbyk",
+                                   "kbcmrk",
+                                   "kgyrbk",
+                                   "kkkkkk",
+                               }));
+  Bitmap far(2, 2);
+  far.Canvas().CopyRect({0, 0, 2, 2}, source, {INT32_MIN, INT32_MAX - 2, INT32_MIN + 2, INT32_MAX});
+  EXPECT_EQ(ToPicture(far), (Picture{"kk", "kk"}));
+}
+
+TEST(SurfaceCopy, NeverWritesOutsideTheDestination) {
+  Bitmap source = FromPicture(kSource);
+  Bitmap target(3, 2);
+  target.Canvas().CopyRect({-2, -1, 2, 2}, source, {0, 0, 4, 3});
+  EXPECT_EQ(ToPicture(target), (Picture{"mr.", "rb."}));
+  target.Canvas().CopyRect({2, 1, INT32_MAX, INT32_MAX}, source, {0, 0, 4, 3});  // stretched, mostly off
+  EXPECT_EQ(target.GetPixel(2, 1), Colour('r'));
+}
+
+TEST(SurfaceCopy, StretchSamplesPixelCentres) {
+  // Destination column i takes source column floor((i + 1/2) * sourceWidth / destWidth):
+  // 3 -> 5 columns gives 0 0 1 2 2; 4 -> 2 gives 1 3; rows 3 -> 1 gives row 1.
+  Bitmap source = FromPicture(kSource);
+  Bitmap wide(5, 3);
+  wide.Canvas().CopyRect({0, 0, 5, 3}, source, {0, 0, 3, 3});
+  EXPECT_EQ(ToPicture(wide), (Picture{"rrgbb", "bbcmm", "ggyrr"}));
+  Bitmap small(2, 1);
+  small.Canvas().CopyRect({0, 0, 2, 1}, source, {0, 0, 4, 3});
+  EXPECT_EQ(ToPicture(small), (Picture{"cr"}));
+  Bitmap doubled(4, 2);
+  doubled.Canvas().CopyRect({0, 0, 4, 2}, source, {2, 1, 4, 2});
+  EXPECT_EQ(ToPicture(doubled), (Picture{"mmrr", "mmrr"}));
+  // A stretched copy reading past the source's edge reads black there.
+  Bitmap edge(8, 1);
+  edge.Canvas().CopyRect({0, 0, 8, 1}, source, {2, 0, 6, 1});
+  EXPECT_EQ(ToPicture(edge), (Picture{"bbyykkkk"}));
+}
+
+TEST(SurfaceCopy, EmptyOrNegativeRectanglesCopyNothing) {
+  Bitmap source = FromPicture(kSource);
+  const std::pair<Rect, Rect> cases[] = {
+      {{3, 0, 0, 2}, {0, 0, 3, 2}}, {{0, 0, 3, 2}, {3, 0, 0, 2}}, {{0, 2, 3, 0}, {0, 0, 3, 2}},
+      {{0, 0, 0, 2}, {0, 0, 3, 2}}, {{0, 0, 3, 2}, {0, 0, 3, 0}},
+  };
+  for (auto [dest, src] : cases) {
+    Bitmap target(3, 2);
+    target.Canvas().CopyRect(dest, source, src);
+    EXPECT_EQ(ToPicture(target), (Picture{"...", "..."}));
+  }
+}
+
+TEST(SurfaceCopy, HonoursTheClipRegion) {
+  Bitmap source(5, 4);
+  source.Canvas().SetBrushColour(Colour('r'));
+  source.Canvas().FillRect({0, 0, 5, 4});
+  Bitmap target(5, 4);
+  std::vector<Rect> pieces{{0, 0, 2, 4}, {2, 3, 5, 4}};  // an L
+  target.Canvas().SelectClip(Region::FromRects(pieces.data(), pieces.size()));
+  target.Canvas().CopyRect({0, 0, 5, 4}, source, {0, 0, 5, 4});
+  EXPECT_EQ(ToPicture(target), (Picture{"rr...", "rr...", "rr...", "rrrrr"}));
+  Bitmap green = FromPicture({"gg", "gg"});
+  target.Canvas().CopyRect({0, 0, 5, 4}, green, {0, 0, 2, 2});  // stretched, clipped alike
+  target.Canvas().RemoveClip();
+  target.Canvas().CopyRect({4, 0, 5, 1}, source, {0, 0, 1, 1});
+  EXPECT_EQ(ToPicture(target), (Picture{"gg..r", "gg...", "gg...", "ggggg"}));
+}
+
+TEST(SurfaceCopy, OverlappingCopyWithinOnePicture) {
+  const Picture row = {"rgbycm.."};
+  struct Case {
+    Rect Dest, Src;
+    Picture Expected;
+  };
+  const Case cases[] = {
+      {{2, 0, 8, 1}, {0, 0, 6, 1}, {"rgrgbycm"}},  // to the right
+      {{0, 0, 6, 1}, {2, 0, 8, 1}, {"bycm...."}},  // to the left
+      {{0, 0, 8, 1}, {0, 0, 4, 1}, {"rrggbbyy"}},  // stretched over itself
+  };
+  for (const Case& c : cases) {
+    Bitmap bitmap = FromPicture(row);
+    bitmap.Canvas().CopyRect(c.Dest, bitmap, c.Src);
+    EXPECT_EQ(ToPicture(bitmap), c.Expected);
+  }
+  // Two-dimensional moves, reading past the picture's edge, with and without clip pieces.
+  struct Move {
+    const char* Name;
+    Rect Dest, Src;
+    std::vector<Rect> Clip;
+    Picture Expected;
+  };
+  const Move moves[] = {
+      {"down right", {1, 1, 5, 4}, {0, 0, 4, 3}, {}, {"rgby", "brgb", "gbcm"}},
+      // The lower piece reads pixels that the upper one overwrites.
+      {"down right, clipped to two bands",
+       {1, 1, 5, 4},
+       {0, 0, 4, 3},
+       {{0, 1, 4, 2}, {1, 2, 3, 3}},
+       {"rgby", "brgb", "gbcb"}},
+      {"up left", {0, 0, 4, 3}, {1, 1, 5, 4}, {}, {"cmrk", "yrbk", "kkkk"}},
+      {"up left, clipped to rows 0 and 2",
+       {0, 0, 4, 3},
+       {1, 1, 5, 4},
+       {{0, 0, 4, 1}, {0, 2, 4, 3}},
+       {"cmrk", "bcmr", "kkkk"}},
+      {"up left, clipped to columns 0 and 1",
+       {0, 0, 4, 3},
+       {1, 1, 5, 4},
+       {{0, 0, 2, 3}},
+       {"cmby", "yrmr", "kkrb"}},
+      {"down left, clipped",
+       {0, 1, 4, 4},
+       {1, 0, 5, 3},
+       {{0, 0, 1, 3}, {2, 0, 4, 3}},
+       {"rgby", "gcyk", "cyrk"}},
+  };
+  for (const Move& m : moves) {
+    Bitmap bitmap = FromPicture(kSource);
+    if (!m.Clip.empty()) bitmap.Canvas().SelectClip(Region::FromRects(m.Clip.data(), m.Clip.size()));
+    bitmap.Canvas().CopyRect(m.Dest, bitmap, m.Src);
+    EXPECT_EQ(ToPicture(bitmap), m.Expected) << m.Name;
+  }
+  Bitmap column = FromPicture({"r", "g", "b", "y", "."});
+  column.Canvas().CopyRect({0, 1, 1, 5}, column.Canvas(), {0, 0, 1, 4});
+  EXPECT_EQ(ToPicture(column), (Picture{"r", "r", "g", "b", "y"}));
+}
+
+TEST(SurfaceDraw, LeavesOutTheTransparentColour) {
+  const Picture sprite = {
+      "gmg", "mgm",
+      "bmg",  // bottom-left: b
+  };
+  struct Case {
+    const char* Name;
+    bool Transparent;
+    std::optional<char> Fixed;
+    Picture Expected;
+  };
+  const Case cases[] = {
+      {"opaque", false, std::nullopt, {"....", ".gmg", ".mgm", ".bmg"}},
+      {"automatic", true, std::nullopt, {"....", ".gmg", ".mgm", "..mg"}},
+      {"fixed", true, 'g', {"....", "..m.", ".m.m", ".bm."}},
+      {"fixed, absent", true, 'y', {"....", ".gmg", ".mgm", ".bmg"}},
+  };
+  for (const Case& c : cases) {
+    Bitmap bitmap = FromPicture(sprite);
+    bitmap.SetTransparent(c.Transparent);
+    if (c.Fixed) bitmap.SetTransparentColour(Colour(*c.Fixed));
+    Bitmap target(4, 4);
+    target.Canvas().Draw(1, 1, bitmap);
+    EXPECT_EQ(ToPicture(target), c.Expected) << c.Name;
+  }
+}
+
+TEST(SurfaceDraw, ClipsToTargetAndClipRegionAndDrawsOntoItself) {
+  Bitmap bitmap = FromPicture({"rgb", "ymk", "crb"});
+  bitmap.SetTransparent(true);  // bottom-left c is left out
+  Bitmap target(3, 4);
+  target.Canvas().SelectClip(Region(Rect{0, 0, 2, 4}));
+  target.Canvas().Draw(0, 1, bitmap);
+  EXPECT_EQ(ToPicture(target), (Picture{"...", "rg.", "ym.", ".r."}));
+  target.Canvas().Draw(INT32_MAX, INT32_MIN, bitmap);  // nowhere on the target
+  target.Canvas().Draw(-3, 0, bitmap);
+  EXPECT_EQ(ToPicture(target), (Picture{"...", "rg.", "ym.", ".r."}));
+
+  Bitmap self = FromPicture({"rgb.", "ymk.", "crb."});
+  self.SetTransparent(true);
+  self.Canvas().Draw(1, 0, self);
+  EXPECT_EQ(ToPicture(self), (Picture{"rrgb", "yymk", "crrb"}));
+}
+
+TEST(SurfaceFill, FillAndRectangleUseBrushAndPen) {
+  Bitmap target(7, 6);
+  Surface& s = target.Canvas();
+  s.SetBrushColour(Colour('B'));
+  s.SetPenColour(Colour('P'));
+  s.Rectangle({1, 1, 6, 5});
+  EXPECT_EQ(ToPicture(target), (Picture{
+                                   ".......",
+                                   ".PPPPP.",
+                                   ".PBBBP.",
+                                   ".PBBBP.",
+                                   ".PPPPP.",
+                                   ".......",
+                               }));
+  s.SetBrushColour(Colour('r'));
+  s.SelectClip(Region(Rect{0, 0, 3, 3}));
+  s.FillRect({-5, -5, 100, 100});
+  s.RemoveClip();
+  s.SetPenColour(Colour('g'));
+  s.Rectangle({5, 3, 7, 6});  // two pixels wide: outline only
+  s.Rectangle({0, 5, 1, 6});
+  s.Rectangle({3, 3, 3, 9});  // empty: nothing
+  EXPECT_EQ(ToPicture(target), (Picture{
+                                   "rrr....",
+                                   "rrrPPP.",
+                                   "rrrBBP.",
+                                   ".PBBBgg",
+                                   ".PPPPgg",
+                                   "g....gg",
+                               }));
+}
+
+TEST(SurfaceFill, RoundRectCutsCornersAsTheEllipseDoes) {
+  // With 7 x 7 corner ellipses the ellipse centre lies 3.5 pixels in from each side; a pixel
+  // is inside when its centre is within the ellipse (dx² + dy² <= 3.5²). Row 0 keeps x >= 2,
+  // row 1 x >= 1, row 2 onwards everything. Pixels of the shape that touch a pixel outside it
+  // (left, right, above or below) are the pen outline.
+  Bitmap target(12, 11);
+  Surface& s = target.Canvas();
+  s.SetBrushColour(Colour('B'));
+  s.SetPenColour(Colour('P'));
+  s.RoundRect({1, 0, 11, 10}, 7, 7);
+  EXPECT_EQ(ToPicture(target), (Picture{
+                                   "...PPPPPP...",
+                                   "..PBBBBBBP..",
+                                   ".PBBBBBBBBP.",
+                                   ".PBBBBBBBBP.",
+                                   ".PBBBBBBBBP.",
+                                   ".PBBBBBBBBP.",
+                                   ".PBBBBBBBBP.",
+                                   ".PBBBBBBBBP.",
+                                   "..PBBBBBBP..",
+                                   "...PPPPPP...",
+                                   "............",
+                               }));
+}
+
+TEST(SurfaceFill, RoundRectWithSmallAndOversizedEllipses) {
+  struct Case {
+    const char* Why;
+    Rect Box;
+    int32_t EllipseWidth, EllipseHeight;
+    Picture Expected;
+  };
+  const Case cases[] = {
+      // Ellipse centre 1.5 in, radius 1.5: the corner pixel's centre is √2 ≈ 1.41 away, inside.
+      {"3 x 3 cuts nothing", {0, 0, 5, 4}, 3, 3, {"PPPPP", "PBBBP", "PBBBP", "PPPPP"}},
+      // Centre 2 in, radius 2: the corner pixel's centre is ≈ 2.12 away, its neighbours ≈ 1.58.
+      {"4 x 4 cuts the corner pixels", {0, 0, 5, 4}, 4, 4, {".PPP.", "PBBBP", "PBBBP", ".PPP."}},
+      {"no ellipse is a rectangle", {0, 0, 5, 4}, 0, 0, {"PPPPP", "PBBBP", "PBBBP", "PPPPP"}},
+      // Taken as the 5 x 5 disc: centre (2.5, 2.5), radius 2.5; row 0 (dy 2) keeps |dx| <= 1.5,
+      // row 1 (dy 1) |dx| <= 2.29, which is the whole row.
+      {"oversized is the box's ellipse", {0, 0, 5, 5}, 50, 50, {".PPP.", "PBBBP", "PBBBP", "PBBBP", ".PPP."}},
+  };
+  for (const Case& c : cases) {
+    Bitmap target(c.Box.Right, c.Box.Bottom);
+    target.Canvas().SetBrushColour(Colour('B'));
+    target.Canvas().SetPenColour(Colour('P'));
+    target.Canvas().RoundRect(c.Box, c.EllipseWidth, c.EllipseHeight);
+    EXPECT_EQ(ToPicture(target), c.Expected) << c.Why;
+  }
+}
+
+TEST(SurfaceFill, RoundRectHonoursTheClip) {
+  Bitmap target(12, 11);
+  Surface& s = target.Canvas();
+  s.SetBrushColour(Colour('B'));
+  s.SetPenColour(Colour('P'));
+  s.SelectClip(Region(Rect{0, 0, 6, 3}));
+  s.RoundRect({1, 0, 11, 10}, 7, 7);
+  EXPECT_EQ(ToPicture(target)[0], "...PPP......");
+  EXPECT_EQ(ToPicture(target)[2], ".PBBBB......");
+  EXPECT_EQ(ToPicture(target)[3], "............");
+}
+
+TEST(SurfaceLine, IncludesBothEndsAndRoundsHalfUp) {
+  struct Case {
+    Point From, To;
+    Picture Expected;
+  };
+  // (0,0)-(5,2): y = 0, 0.4, 0.8, 1.2, 1.6, 2 -> 0 0 1 1 2 2.
+  const Case cases[] = {
+      {{0, 0}, {5, 2}, {"gg....", "..gg..", "....gg"}},
+      {{5, 2}, {0, 0}, {"gg....", "..gg..", "....gg"}},
+      {{1, 0}, {1, 2}, {".g....", ".g....", ".g...."}},
+      {{3, 1}, {3, 1}, {"......", "...g..", "......"}},
+      {{0, 2}, {2, 0}, {"..g...", ".g....", "g....."}},
+      {{-3, 1}, {100, 1}, {"......", "gggggg", "......"}},
+      {{INT32_MIN, 0}, {INT32_MAX, 0}, {"gggggg", "......", "......"}},
+  };
+  for (const Case& c : cases) {
+    Bitmap target(6, 3);
+    target.Canvas().SetPenColour(Colour('g'));
+    target.Canvas().Line(c.From.X, c.From.Y, c.To.X, c.To.Y);
+    EXPECT_EQ(ToPicture(target), c.Expected)
+        << c.From.X << "," << c.From.Y << " to " << c.To.X << "," << c.To.Y;
+  }
+}
+
+TEST(SurfacePixels, ScopedClipPutsBackThePreviousClip) {
+  Bitmap target(4, 1);
+  Surface& s = target.Canvas();
+  s.SetBrushColour(Colour('r'));
+  s.SelectClip(Region(Rect{0, 0, 2, 1}));
+  {
+    Region right(Rect{3, 0, 4, 1});
+    ScopedClip clip(s, &right);
+    s.FillRect({0, 0, 4, 1});
+    {
+      ScopedClip none(s, nullptr);
+      EXPECT_EQ(s.Clip(), nullptr);
+    }
+    ASSERT_NE(s.Clip(), nullptr);
+    EXPECT_EQ(*s.Clip(), right);
+  }
+  EXPECT_EQ(ToPicture(target), (Picture{"...r"}));
+  ASSERT_NE(s.Clip(), nullptr);
+  EXPECT_EQ(*s.Clip(), Region(Rect{0, 0, 2, 1}));
+  s.RemoveClip();
+  { ScopedClip clip(s, nullptr); }
+  EXPECT_EQ(s.Clip(), nullptr);
+}
+
+TEST(SurfacePixels, SetPixelHonoursClipAndWindowStride) {
+  // A surface over pixels with rows 4 apart, 3 wide: the fourth column is never touched.
+  std::vector<Pixel> pixels(8, Colour('y'));
+  Surface s(pixels.data(), 3, 2, 4);
+  s.SetBrushColour(Colour('r'));
+  s.FillRect({0, 0, 10, 10});
+  s.SelectClip(Region(Rect{1, 0, 2, 2}));
+  s.SetPixel(0, 0, Colour('b'));
+  s.SetPixel(1, 1, Colour('b'));
+  EXPECT_EQ(pixels, (std::vector<Pixel>{Colour('r'), Colour('r'), Colour('r'), Colour('y'), Colour('r'),
+                                        Colour('b'), Colour('r'), Colour('y')}));
+  EXPECT_EQ(s.GetPixel(1, 1), Colour('b'));
+  EXPECT_EQ(s.GetPixel(3, 0), kBlack);
+  EXPECT_ANY_THROW(Surface(pixels.data(), 5, 2, 4));
+  Surface none;
+  none.FillRect({0, 0, 5, 5});
+  none.Line(0, 0, 5, 5);
+  none.TextOut(0, 0, "x");
+  EXPECT_EQ(none.GetPixel(0, 0), kBlack);
+}
+
+}  // namespace
+}  // namespace kobu
+
+namespace kobu {
+namespace {
+
+// Seeded random copies and draws, each checked against the rule worked pixel by pixel: a
+// destination pixel inside the surface and the clip takes the source pixel its centre samples
+// (black outside the source); every other pixel keeps its colour.
+struct RandomScene {
+  std::mt19937 Random;
+  explicit RandomScene(uint32_t seed) : Random(seed) {}
+  int32_t Between(int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(Random);
+  }
+  Bitmap Noise(int32_t width, int32_t height) {
+    Bitmap b(width, height);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) b.SetPixel(x, y, static_cast<Pixel>(Between(0, 3)) * 0x404040);
+    return b;
+  }
+  // Mostly on the bitmap, now and then hanging over its edges or empty.
+  Rect AnyRect(const Bitmap& on) {
+    int32_t left = Between(-2, on.Width()), top = Between(-2, on.Height());
+    return {left, top, left + Between(-1, on.Width() + 1), top + Between(-1, on.Height() + 1)};
+  }
+  Rect Shifted(const Rect& r) {
+    int32_t dx = Between(-3, 3), dy = Between(-3, 3);
+    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  }
+  std::optional<Region> AnyClip(const Bitmap& on) {
+    if (Between(0, 2) == 0) return std::nullopt;
+    std::vector<Rect> rects;
+    for (int i = Between(1, 3); i > 0; --i) rects.push_back(AnyRect(on));
+    return Region::FromRects(rects.data(), rects.size());
+  }
+};
+
+Pixel Sampled(const Bitmap& source, const Rect& dest, const Rect& src, int32_t x, int32_t y) {
+  auto sample = [](int64_t i, int64_t from, int64_t to) {
+    int64_t n = (2 * i + 1) * from, d = 2 * to;
+    return n / d;  // both positive here
+  };
+  int64_t sx = src.Left + sample(x - dest.Left, src.Width(), dest.Width());
+  int64_t sy = src.Top + sample(y - dest.Top, src.Height(), dest.Height());
+  if (sx < 0 || sy < 0 || sx >= source.Width() || sy >= source.Height()) return kBlack;
+  return source.GetPixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+}
+
+TEST(SurfaceRandom, CopiesMatchThePixelRule) {
+  RandomScene scene(7321);
+  for (int round = 0; round < 400; ++round) {
+    const bool self = scene.Between(0, 1) == 0;
+    Bitmap target = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    Bitmap other = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    const Bitmap before = target;
+    const Bitmap& source = self ? before : other;
+    // Same size in most rounds (with a small shift within one picture), stretched in the rest.
+    Rect dest = scene.AnyRect(target), src = scene.AnyRect(source);
+    const int kind = scene.Between(0, 2);
+    if (kind == 0) src = {src.Left, src.Top, src.Left + dest.Width(), src.Top + dest.Height()};
+    if (kind == 1) src = scene.Shifted(dest);
+    std::optional<Region> clip = scene.AnyClip(target);
+    if (clip) target.Canvas().SelectClip(*clip);
+    target.Canvas().CopyRect(dest, self ? target : other, src);
+    const bool copies = !dest.IsEmpty() && !src.IsEmpty();
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        bool written = copies && dest.Contains(x, y) && (!clip || clip->Contains(x, y));
+        Pixel expected = written ? Sampled(source, dest, src, x, y) : before.GetPixel(x, y);
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(SurfaceRandom, TransparentDrawsMatchThePixelRule) {
+  RandomScene scene(1187);
+  for (int round = 0; round < 400; ++round) {
+    const bool self = scene.Between(0, 3) == 0;
+    Bitmap target = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    Bitmap other = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    Bitmap& sprite = self ? target : other;
+    sprite.SetTransparent(scene.Between(0, 3) != 0);
+    if (scene.Between(0, 1) == 0)
+      sprite.SetTransparentColour(static_cast<Pixel>(scene.Between(0, 3)) * 0x404040);
+    const Bitmap before = target;
+    const Bitmap drawn = sprite;
+    const Pixel key = drawn.TransparentPixel();
+    const int32_t left = scene.Between(-3, target.Width()), top = scene.Between(-3, target.Height());
+    std::optional<Region> clip = scene.AnyClip(target);
+    if (clip) target.Canvas().SelectClip(*clip);
+    target.Canvas().Draw(left, top, sprite);
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        Pixel expected = before.GetPixel(x, y);
+        bool onSprite = x >= left && y >= top && x < left + drawn.Width() && y < top + drawn.Height();
+        if (onSprite && (!clip || clip->Contains(x, y))) {
+          Pixel p = drawn.GetPixel(x - left, y - top);
+          if (!drawn.Transparent() || p != key) expected = p;
+        }
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace kobu
