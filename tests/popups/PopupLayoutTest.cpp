@@ -32,7 +32,9 @@ TEST_F(PopupLayout, PlainFrameAndEachHighlightedItemAsTheWindowShowsThem) {
     EXPECT_TRUE(model.Shows(plain, 0));
     for (int32_t i = 1; i <= static_cast<int32_t>(layout.Items.size()); ++i) {
       const ItemKind kind = layout.Items[i - 1].Kind;
-      if (kind != Separator) EXPECT_GT(model.InkIn(plain, i, kind == Disabled ? kDisabled : kDark), 0) << i;
+      if (kind != Separator) {
+        EXPECT_GT(model.InkIn(plain, i, kind == Disabled ? kDisabled : kDark), 0) << i;
+      }
     }
     for (int32_t i = 1; i <= static_cast<int32_t>(layout.Items.size()); ++i) {
       SCOPED_TRACE("pointer over item " + std::to_string(i));
@@ -42,7 +44,9 @@ TEST_F(PopupLayout, PlainFrameAndEachHighlightedItemAsTheWindowShowsThem) {
       const bool choosable = kind != Separator && kind != Disabled;
       const WindowPixels pixels = ReadWindow(canvas_);
       EXPECT_TRUE(model.Shows(pixels, choosable ? i : 0));
-      if (choosable) EXPECT_GT(model.InkIn(pixels, i, kLight), 0);  // the text on the bar
+      if (choosable) {
+        EXPECT_GT(model.InkIn(pixels, i, kLight), 0);  // the text on the bar
+      }
     }
     ASSERT_EQ(Kobu_PopupKill(canvas_, p), 0);
     PointAt(2, 2);
