@@ -306,6 +306,7 @@ class PopupScene : public ::testing::Test {
     ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
     ASSERT_EQ(Kobu_CanvasSetState(canvas_, csShow), 0);
     Frames();
+    Font();  // measured while nothing else is shown
   }
   void TearDown() override {
     Log() = HostLog{};
