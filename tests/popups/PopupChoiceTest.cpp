@@ -54,7 +54,8 @@ TEST_F(PopupChoice, RowsThatCannotBeChosenDoNothing) {
   }
   EXPECT_TRUE(Log().Pointers.empty());
   Frames();
-  EXPECT_TRUE(model.Shows(ReadWindow(canvas_), 0));  // still open
+  // Still open; rows with an id that cannot be chosen are highlighted like any item.
+  EXPECT_TRUE(model.Shows(ReadWindow(canvas_), 7));
 }
 
 TEST_F(PopupChoice, AResultOf1ClosesTheMenuAfterTheChoiceAnythingElseKeepsIt) {
