@@ -75,28 +75,36 @@ TEST_F(PopupChoice, AResultOf1ClosesTheMenuAfterTheChoiceAnythingElseKeepsIt) {
 }
 
 TEST_F(PopupChoice, EveryLineOfAMenuChoosesTheItemDrawnThereAndTheMarginsTheFirstAndLast) {
-  const std::vector<ItemSpec> items{{1, 5}, {2, 9}, {0, 3, Separator}, {4, 6}};
-  MenuRecord menu(30, 20, items);
-  ASSERT_EQ(Open(menu), 1);
-  const PopupModel model(MenuAt(30, 20, items), Font());
-  const int32_t h = Font().Cell;
-  // The menu's rectangle starts one pixel above and left of its picture.
-  const int32_t top = kViewTop + 20;
-  for (int32_t y = top; y < top + model.Height(); ++y) {
-    int32_t expected = 1;  // the top margin
-    if (y >= model.RowTop(1)) expected = std::min((y - model.RowTop(1)) / h + 1, 4);
-    Log().Popups.clear();
-    PressAt(kViewLeft + 30, y);                           // the rectangle's left column
-    PressAt(kViewLeft + 30 + model.FrameWidth() - 1, y);  // and its right one
-    const int32_t id = items[static_cast<size_t>(expected) - 1].Id;
-    ASSERT_EQ(Log().Popups.size(), id == 0 ? 0u : 2u) << "line " << y;
-    for (const PopupCall& call : Log().Popups) EXPECT_EQ(call.Item, id) << "line " << y;
+  const std::vector<ItemSpec> menus[] = {
+      {{1, 5}},
+      {{1, 5}, {2, 9}},
+      {{1, 5}, {2, 9}, {0, 3, Separator}, {4, 6}},
+  };
+  for (const std::vector<ItemSpec>& items : menus) {
+    SCOPED_TRACE(std::to_string(items.size()) + " items");
+    MenuRecord menu(30, 20, items);
+    ASSERT_EQ(Open(menu), 1);
+    const PopupModel model(MenuAt(30, 20, items), Font());
+    const int32_t h = Font().Cell;
+    const int32_t n = static_cast<int32_t>(items.size());
+    // The menu's rectangle starts one pixel above and left of its picture.
+    const int32_t top = kViewTop + 20;
+    for (int32_t y = top; y < top + model.Height(); ++y) {
+      int32_t expected = 1;  // the top margin
+      if (y >= model.RowTop(1)) expected = std::min((y - model.RowTop(1)) / h + 1, n);
+      Log().Popups.clear();
+      PressAt(kViewLeft + 30, y);                           // the rectangle's left column
+      PressAt(kViewLeft + 30 + model.FrameWidth() - 1, y);  // and its right one
+      const int32_t id = items[static_cast<size_t>(expected) - 1].Id;
+      ASSERT_EQ(Log().Popups.size(), id == 0 ? 0u : 2u) << "line " << y;
+      for (const PopupCall& call : Log().Popups) EXPECT_EQ(call.Item, id) << "line " << y;
+    }
+    // Just outside the rectangle the press is a press in the view: it closes the menu.
+    Log() = HostLog{};
+    PressAt(kViewLeft + 30, top + model.Height());
+    EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 1", "pointer 0"}));
+    EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errBadPopupSlot);
   }
-  // Just outside the rectangle the press is a press in the view: it closes the menu.
-  EXPECT_TRUE(Log().Pointers.empty());
-  PressAt(kViewLeft + 30, top + model.Height());
-  EXPECT_EQ(Log().Pointers.size(), 1u);
-  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errBadPopupSlot);
 }
 
 TEST_F(PopupChoice, AMenuOnTopAnswersForItsWholeRectangle) {

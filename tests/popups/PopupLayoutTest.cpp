@@ -45,7 +45,9 @@ TEST_F(PopupLayout, PlainFrameAndEachHighlightedItemAsTheWindowShowsThem) {
       const WindowPixels pixels = ReadWindow(canvas_);
       EXPECT_TRUE(model.Shows(pixels, choosable ? i : 0));
       if (choosable) {
-        EXPECT_GT(model.InkIn(pixels, i, kLight), 0);  // the text on the bar
+        // The text on the bar is the text of the plain frame, in the light colour.
+        EXPECT_EQ(model.InkOf(pixels, i, kLight), model.InkOf(plain, i, kDark));
+        EXPECT_GT(model.InkIn(pixels, i, kLight), 0);
       }
     }
     ASSERT_EQ(Kobu_PopupKill(canvas_, p), 0);

@@ -184,6 +184,15 @@ class PopupModel {
   int32_t Height() const { return height_; }
   int32_t RowTop(int32_t i) const { return view_.Top + (i - 1) * font_.Cell + 2; }  // window y
 
+  // The pixels of colour in item i's row, relative to the row's top-left corner.
+  std::set<std::pair<int32_t, int32_t>> InkOf(const WindowPixels& pixels, int32_t i, uint32_t colour) const {
+    std::set<std::pair<int32_t, int32_t>> ink;
+    for (int32_t y = RowTop(i); y < RowTop(i) + font_.Cell; ++y)
+      for (int32_t x = view_.Left + 1; x < view_.Left + width_ - 2; ++x)
+        if (pixels.At(x, y) == colour) ink.insert({x - view_.Left, y - RowTop(i)});
+    return ink;
+  }
+
   // Pixels of colour in the text cell of item i.
   int32_t InkIn(const WindowPixels& pixels, int32_t i, uint32_t colour) const {
     int32_t count = 0;
