@@ -9,7 +9,7 @@ namespace {
 class PopupChoice : public PopupScene {};
 
 const std::vector<ItemSpec> kMenu{
-    {101, 6, Checked}, {0, 4, Separator}, {103, 5, Disabled}, {104, 8}, {0, 3}, {70000, 4},
+    {101, 6, Checked}, {0, 4, Separator}, {103, 5, Disabled}, {104, 8}, {0, 3}, {65536 + 104, 4},
     {-5, 4},           {108, 2}};
 
 TEST_F(PopupChoice, TheCallbackGetsTheItemThePressAndTheCheckValue) {
