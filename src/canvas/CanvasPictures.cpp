@@ -1,14 +1,88 @@
 // The frame and background pictures and the buffers built from them.
-// Placeholder bodies until this group is built.
+#include <string>
+
 #include "canvas/TVideoForm.h"
 #include "engine/EngineError.h"
+#include "platform/Checked.h"
+#include "platform/Surface.h"
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
+namespace {
 
-void TVideoForm::ReplaceFramePicture(const char*) { NotBuilt(); }
-void TVideoForm::ReplaceBackgroundPicture(const char*) { NotBuilt(); }
-void TVideoForm::RebuildBuffers() { NotBuilt(); }
+// The old picture goes first: a picture that cannot be made leaves the canvas without one.
+void ReplacePicture(std::unique_ptr<TBitmap2>& picture, const char* imageId) {
+  picture.reset();
+  if (imageId == nullptr) throw EngineError("no image id");
+  picture = std::make_unique<TBitmap2>(imageId);
+}
+
+// Copies of the tile side by side over the whole buffer, from its top-left corner; the last
+// row and column are cut at the buffer's edge. The tiled part is doubled in each direction
+// instead of drawing tile by tile, so a tiny tile over a large workspace costs few copies.
+void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
+  const int32_t w = tile.Width();
+  const int32_t h = tile.Height();
+  if (w <= 0 || h <= 0) throw EngineError("a background tile without pixels");
+  buffer.SetSize(workspace.Width, workspace.Height);
+  Surface& surface = buffer.Canvas();
+  surface.RemoveClip();
+  surface.CopyRect({0, 0, w, h}, tile, tile.Bounds());
+  for (int32_t done = w; done < workspace.Width; done = CheckedMul(done, 2))
+    surface.CopyRect({done, 0, CheckedAdd(done, done), h}, buffer, {0, 0, done, h});
+  for (int32_t done = h; done < workspace.Height; done = CheckedMul(done, 2))
+    surface.CopyRect({0, done, workspace.Width, CheckedAdd(done, done)}, buffer,
+                     {0, 0, workspace.Width, done});
+}
+
+// Steps 2 to 7 of the rebuild: the screen buffer, the view geometry and the workspace buffers.
+void RebuildWorkspace(TVideoForm& form) {
+  Window& window = form.GetWindow();
+  form.ScreenBuffer.SetSize(window.Width(), window.Height());
+  const Point offset = form.WorkspaceOffset;
+  form.VisibleRect = {offset.X, offset.Y, CheckedAdd(offset.X, form.ViewSize.Width),
+                      CheckedAdd(offset.Y, form.ViewSize.Height)};
+  form.ScreenShift = {CheckedSub(form.ViewOrigin.X, offset.X), CheckedSub(form.ViewOrigin.Y, offset.Y)};
+  if (!form.BackgroundPicture) throw EngineError("no background picture to build the workspace from");
+  TBitmap2& picture = *form.BackgroundPicture;
+  form.WorkBuffer = picture.GetBitmap();
+  picture.ReleaseCopy();
+  form.WorkBuffer.SetTransparent(false);
+  if (form.TileBackground) {
+    const Bitmap tile = form.WorkBuffer;
+    TileInto(form.WorkBuffer, tile, form.WorkspaceSize);
+  } else {
+    form.WorkspaceSize = {form.WorkBuffer.Width(), form.WorkBuffer.Height()};
+  }
+  form.BackgroundBuffer = form.WorkBuffer;
+}
+
+}  // namespace
+
+void TVideoForm::ReplaceFramePicture(const char* imageId) {
+  ReplacePicture(FramePicture, imageId);
+}
+
+void TVideoForm::ReplaceBackgroundPicture(const char* imageId) {
+  ReplacePicture(BackgroundPicture, imageId);
+}
+
+void TVideoForm::RebuildBuffers() {
+  const int16_t cursor = GetCursor();
+  SetCursor(crHourGlass);
+  try {
+    RebuildWorkspace(*this);
+    if (WindowShape) {
+      window_->SetShape(&*WindowShape);
+      window_->InvalidateAll();
+    }
+    DamageRegion = Region(Rect{0, 0, WorkspaceSize.Width, WorkspaceSize.Height});
+  } catch (...) {
+    // The cursor comes back on failure too; the hourglass would otherwise stay.
+    SetCursor(cursor);
+    throw;
+  }
+  SetCursor(cursor);
+}
 
 }  // namespace kobu

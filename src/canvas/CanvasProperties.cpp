@@ -1,13 +1,120 @@
 // Applying a TCanvasProperties record, and the regions of polygon lists.
-// Placeholder bodies until this group is built.
+#include <string>
+#include <vector>
+
 #include "canvas/TVideoForm.h"
 #include "engine/EngineError.h"
+#include "imagestore/bmpkeep.h"
+#include "platform/Colour.h"
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
+namespace {
 
-void TVideoForm::SetProperties(const TCanvasProperties&) { NotBuilt(); }
-Region TVideoForm::PolygonListRegion(int32_t, const TPolygonRef*) { NotBuilt(); }
+// Shows the hourglass for the life of the guard and then the cursor found at its start,
+// also when the work fails, unless a cursor was set on purpose meanwhile.
+class HourGlass {
+ public:
+  explicit HourGlass(TVideoForm& form) : form_(form), remembered_(form.GetCursor()) {
+    form_.SetCursor(crHourGlass);
+  }
+  ~HourGlass() {
+    if (keep_) return;
+    try {
+      form_.SetCursor(remembered_);
+    } catch (...) {
+      // A cursor that cannot be set is no reason to lose the result of the call.
+    }
+  }
+  HourGlass(const HourGlass&) = delete;
+  HourGlass& operator=(const HourGlass&) = delete;
+  void KeepCurrentCursor() { keep_ = true; }
+
+ private:
+  TVideoForm& form_;
+  int16_t remembered_;
+  bool keep_ = false;
+};
+
+const char* RequiredText(const char* text, const char* what) {
+  if (text == nullptr) throw EngineError(std::string("no ") + what);
+  return text;
+}
+
+Region PolygonRegion(const TPolygonRef& polygon) {
+  if (polygon.Points == nullptr) throw EngineError("a polygon without points");
+  if (polygon.PointCount < 3) return Region();
+  std::vector<Point> points(static_cast<size_t>(polygon.PointCount));
+  for (size_t i = 0; i < points.size(); ++i) points[i] = {polygon.Points[i].X, polygon.Points[i].Y};
+  return Region::FromPolygon(points.data(), points.size());
+}
+
+// Steps 2 to 8: the archive, the window's place and size, the view and the pictures.
+void ApplyPlaceAndPictures(TVideoForm& form, const TCanvasProperties& p) {
+  const uint32_t flags = p.Flags;
+  if (flags & cpArchive) SwitchImageArchive(RequiredText(p.ArchivePath, "archive path"));
+  if (flags & cpPosition) form.GetWindow().SetPosition(p.Left, p.Top);
+  if (flags & cpSize) form.GetWindow().SetSize(p.Width, p.Height);
+  if (flags & cpViewOrigin) form.ViewOrigin = {p.ViewLeft, p.ViewTop};
+  if (flags & cpViewSize) form.ViewSize = {p.ViewWidth, p.ViewHeight};
+  if (flags & cpFramePicture) form.ReplaceFramePicture(p.FrameImageId);
+  if (flags & cpBackgroundPicture) form.ReplaceBackgroundPicture(p.BackgroundImageId);
+}
+
+// Steps 9 to 14: colours, the text box, the workspace and the tiling.
+void ApplyLooks(TVideoForm& form, const TCanvasProperties& p) {
+  const uint32_t flags = p.Flags;
+  if (flags & cpWindowColour) form.GetWindow().SetColour(ColourToPixel(p.WindowColour));
+  if (flags & cpReserved) form.ReservedByte = p.Reserved;
+  if (flags & cpPopupColours) {
+    form.PopupDisabledColour = ColourToPixel(p.PopupDisabledColour);
+    form.PopupLightColour = ColourToPixel(p.PopupLightColour);
+    form.PopupDarkColour = ColourToPixel(p.PopupDarkColour);
+  }
+  if (flags & cpTextBox) form.Text.TextBox = p.TextBox;
+  if (flags & cpWorkspaceSize) form.WorkspaceSize = {p.WorkspaceWidth, p.WorkspaceHeight};
+  if (flags & cpTile) form.TileBackground = 1;
+}
+
+// Steps 16 to 20: the regions, the callbacks, the user data and the full-screen request.
+void ApplyRegionsAndCallbacks(TVideoForm& form, const TCanvasProperties& p) {
+  const uint32_t flags = p.Flags;
+  if (flags & cpViewPolygons)
+    form.ViewOutline = TVideoForm::PolygonListRegion(p.ViewPolygonCount, p.ViewPolygons);
+  if (flags & cpShapePolygons)
+    form.WindowShape = TVideoForm::PolygonListRegion(p.ShapePolygonCount, p.ShapePolygons);
+  if (flags & cpCallbacks) {
+    form.OnKey = p.OnKey;
+    form.OnPointer = p.OnPointer;
+  }
+  if (flags & cpUserData) form.UserData = p.UserData;
+  if (flags & cpFullScreen) form.FullScreen = p.FullScreen;
+}
+
+}  // namespace
+
+void TVideoForm::SetProperties(const TCanvasProperties& properties) {
+  HourGlass hourGlass(*this);
+  ApplyPlaceAndPictures(*this, properties);
+  ApplyLooks(*this, properties);
+  if (properties.Flags & cpCursors) {
+    SetCursor(static_cast<int16_t>(properties.Cursor));
+    hourGlass.KeepCurrentCursor();
+    SpareCursor = static_cast<int16_t>(properties.SpareCursor);
+    ItemCursor = static_cast<int16_t>(properties.ItemCursor);
+  }
+  ApplyRegionsAndCallbacks(*this, properties);
+  if (properties.Flags & cpRebuild) RebuildBuffers();
+  RedrawFlags |= rfEverything;
+}
+
+// The first polygon always counts, whatever the count says; the others are added when the
+// count is above 1.
+Region TVideoForm::PolygonListRegion(int32_t count, const TPolygonRef* polygons) {
+  if (polygons == nullptr) throw EngineError("no polygon list");
+  Region region = PolygonRegion(polygons[0]);
+  for (int32_t i = 1; i < count; ++i) region.Unite(PolygonRegion(polygons[i]));
+  return region;
+}
 
 }  // namespace kobu

@@ -27,13 +27,13 @@ struct ControlInfo {
   int32_t Frame = 0;
   int32_t UserData = 0;
   int32_t Parent = 0;
-  std::string Text;                  // ckTextLabel
-  TControlHandler Handler = nullptr; // ckHotArea (the engine's own for a button's hot area)
-  int32_t HoverFrames = 0;           // ckAnimButton
-  uint32_t FontHandle = 0;           // ckTextLabel
-  TButtonClickProc OnClick = nullptr;// ckAnimButton
-  uint32_t TextColour = 0;           // ckTextLabel
-  bool EngineHandler = false;        // the hot area of a button: ButtonAreaHandler, not Handler
+  std::string Text;                    // ckTextLabel
+  TControlHandler Handler = nullptr;   // ckHotArea (the engine's own for a button's hot area)
+  int32_t HoverFrames = 0;             // ckAnimButton
+  uint32_t FontHandle = 0;             // ckTextLabel
+  TButtonClickProc OnClick = nullptr;  // ckAnimButton
+  uint32_t TextColour = 0;             // ckTextLabel
+  bool EngineHandler = false;          // the hot area of a button: ButtonAreaHandler, not Handler
 };
 
 struct TControlRow {
@@ -45,17 +45,19 @@ struct TControlRow {
   uint8_t PointerOver = 0;
   int32_t FrameCount = 0;
   int32_t FrameWidth = 0;
-  int32_t HotAreaId = 0;
-  int32_t StripId = 0;
+  int32_t HotAreaId = 0;  // a result code when the hot area could not be made
+  int32_t StripId = 0;    // a result code when the strip could not be made
   int32_t ButtonState = bsIdle;
-  bool ClickPending = false;     // a press was seen; the next step back calls OnClick once
-  std::optional<Font> LabelFont; // the font a label was drawn in, so csText can draw it again
+  bool ClickPending = false;      // a press was seen; the next step back calls OnClick once
+  std::optional<Font> LabelFont;  // the font a label was drawn in, so csText can draw it again
+  uint64_t Serial = 0;            // which control holds the row, so a callback's changes show
 };
 
 struct ControlTable {
   int32_t HighestControl = 0;
   std::array<TControlRow, kControlCount + 1> Rows;  // Rows[0] is never used
-  std::optional<Font> ScratchFont;  // the font the last label that named one gave the scratch
+  std::optional<Font> ScratchFont;                  // the font the last label that named one gave the scratch
+  uint64_t NextSerial = 1;
 
   bool InUse(int32_t id) const { return id >= 1 && id <= kControlCount && Rows[id].Id != 0; }
 };

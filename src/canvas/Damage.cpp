@@ -1,13 +1,130 @@
-// Restoring the background under changed objects and spreading that damage.
-// Placeholder bodies until this group is built.
+// Restoring the clean background under changed objects and spreading that damage to every
+// object that overlaps them, directly or through a chain of overlaps.
+//
+// The damaged area (DamageRegion, which a buffer rebuild sets, and the rectangles restored
+// since, DamageRects) is what was reset to background in WorkBuffer since the last objects
+// pass: a pixel in it is background in WorkBuffer and every object on it is dirty. So a
+// restore copies only the part of its rectangle that is not damaged yet, and a dirty object
+// (already restored, not drawn since) is never restored or entered again. The rectangles are
+// filed by place, so a restore looks only at the damage near it.
+#include <algorithm>
+
 #include "canvas/TVideoForm.h"
-#include "engine/EngineError.h"
+#include "platform/Surface.h"
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
+namespace {
 
-void TVideoForm::RestoreUnderObject(int32_t) { NotBuilt(); }
-void TVideoForm::SpreadDamage(int32_t, bool) { NotBuilt(); }
+uint64_t AreaOf(const Rect& r) {
+  return static_cast<uint64_t>(r.Width()) * static_cast<uint64_t>(r.Height());
+}
+
+void CopyBackground(TVideoForm& form, const Rect& r) {
+  form.WorkBuffer.Canvas().CopyRect(r, form.BackgroundBuffer, r);
+  form.Counters.Restored += AreaOf(Intersection(r, form.WorkBuffer.Bounds()));
+}
+
+bool BaseDamageMeets(const TVideoForm& form, const Rect& box) {
+  return form.DamageRegion && !form.DamageRegion->IsEmpty() && BoxesOverlap(form.DamageRegion->Bounds(), box);
+}
+
+// Copies the part of box that is not restored yet from BackgroundBuffer into WorkBuffer.
+void CopyFreshBackground(TVideoForm& form, const Rect& box) {
+  form.WorkBuffer.Canvas().RemoveClip();
+  TVideoForm::DamageList& damage = form.DamageRects;
+  std::vector<Rect>& restored = damage.Scratch;
+  restored.clear();
+  const auto meet = [&](int32_t id) {
+    if (BoxesOverlap(damage.Rects[id], box)) restored.push_back(damage.Rects[id]);
+  };
+  if (!damage.Cells.Query(box, meet)) {
+    for (int32_t id = 0; id < static_cast<int32_t>(damage.Rects.size()); ++id) meet(id);
+  }
+  const bool base = BaseDamageMeets(form, box);
+  if (!base && restored.empty()) {
+    CopyBackground(form, box);
+    return;
+  }
+  Region fresh(box);
+  if (base) fresh.Subtract(*form.DamageRegion);
+  for (const Rect& r : restored) {
+    if (fresh.IsEmpty()) return;
+    fresh.Subtract(r);
+  }
+  for (const Rect& r : fresh.Rects()) CopyBackground(form, r);
+}
+
+void RecordDamage(TVideoForm& form, const Rect& r) {
+  TVideoForm::DamageList& damage = form.DamageRects;
+  damage.Cells.Insert(static_cast<int32_t>(damage.Rects.size()), r);
+  damage.Rects.push_back(r);
+  if (damage.Rects.size() == 1) {
+    damage.Bounds = r;
+  } else {
+    damage.Bounds = {std::min(damage.Bounds.Left, r.Left), std::min(damage.Bounds.Top, r.Top),
+                     std::max(damage.Bounds.Right, r.Right), std::max(damage.Bounds.Bottom, r.Bottom)};
+  }
+}
+
+int32_t Clamp64(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
+  if (rect.IsEmpty()) return;
+  // Far-away workspace rectangles may not fit once moved; only the window's part matters.
+  const int64_t dx = ScreenShift.X, dy = ScreenShift.Y;
+  const Rect moved{Clamp64(rect.Left + dx), Clamp64(rect.Top + dy), Clamp64(rect.Right + dx),
+                   Clamp64(rect.Bottom + dy)};
+  const Rect inWindow = Intersection(moved, Rect{0, 0, GetWindow().Width(), GetWindow().Height()});
+  if (!inWindow.IsEmpty()) GetWindow().Invalidate(inWindow);
+}
+
+void TVideoForm::RestoreUnderObject(int32_t id) {
+  if (Objects.Rows[id].Dirty) return;
+  const Rect box = ObjectBox(Objects.Rows[id]);
+  MarkObjectDirty(id);
+  if (box.IsEmpty()) return;
+  if (DamageRegion) {
+    CopyFreshBackground(*this, box);
+    RecordDamage(*this, box);
+  } else {
+    // Before the first rebuild nothing is recorded.
+    WorkBuffer.Canvas().RemoveClip();
+    CopyBackground(*this, box);
+  }
+  InvalidateWorkspaceRect(box);
+}
+
+void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
+  if (includeSelf && !Objects.Rows[id].Dirty) RestoreUnderObject(id);
+  // Depth first through the overlap graph, with a stack of our own so that no scene can
+  // overflow the call stack.
+  std::vector<int32_t>& stack = SpreadStack;
+  stack.clear();
+  const std::vector<int32_t>& first = Objects.Rows[id].Overlaps;
+  stack.insert(stack.end(), first.rbegin(), first.rend());
+  while (!stack.empty()) {
+    const int32_t j = stack.back();
+    stack.pop_back();
+    if (!Objects.IsLive(j) || Objects.Rows[j].Dirty) continue;
+    RestoreUnderObject(j);
+    const std::vector<int32_t>& next = Objects.Rows[j].Overlaps;
+    stack.insert(stack.end(), next.rbegin(), next.rend());
+  }
+  RedrawFlags |= rfObjects;
+}
+
+void TVideoForm::RestoreStampedArea(const Rect& area) {
+  if (area.IsEmpty()) return;
+  WorkBuffer.Canvas().RemoveClip();
+  CopyBackground(*this, area);
+  if (DamageRegion) RecordDamage(*this, area);
+  InvalidateWorkspaceRect(area);
+  for (int32_t i : Objects.ObjectsMeeting(area)) SpreadDamage(i, true);
+}
 
 }  // namespace kobu

@@ -1,22 +1,317 @@
-// The object table: creating and killing objects, layers, overlaps, marks.
-// Placeholder bodies until this group is built.
+// The object table: creating and killing scene objects, stamping pictures into the
+// background, the layer lists that give the drawing order, the overlap lists that tell which
+// objects are redrawn together, and the dirty marks.
+//
+// Overlap lists are kept exact and symmetric: when an object's list is rebuilt it is also
+// taken out of its old neighbours' lists, so a list never names an object that no longer
+// shares a pixel with it.
+#include <algorithm>
+#include <string_view>
+
 #include "canvas/TVideoForm.h"
 #include "engine/EngineError.h"
+#include "platform/Checked.h"
+#include "platform/Surface.h"
 
 namespace kobu {
 
-[[noreturn, maybe_unused]] static void NotBuilt() { throw EngineError("not built yet"); }
+namespace {
 
-int32_t TVideoForm::CreateObject(const TObjectInfo&, bool) { NotBuilt(); }
-void TVideoForm::KillObject(int32_t) { NotBuilt(); }
-void TVideoForm::MarkObjectDirty(int32_t) { NotBuilt(); }
-void TVideoForm::MarkOverlapsDirty(int32_t) { NotBuilt(); }
-void TVideoForm::MarkObjectAndOverlaps(int32_t) { NotBuilt(); }
-void TVideoForm::BuildOverlaps(int32_t) { NotBuilt(); }
-bool TVideoForm::AddOverlap(int32_t, int32_t) { NotBuilt(); }
-bool TVideoForm::RemoveOverlap(int32_t, int32_t) { NotBuilt(); }
-void TVideoForm::InsertInLayer(int32_t) { NotBuilt(); }
-void TVideoForm::RemoveFromLayer(int32_t) { NotBuilt(); }
-void TVideoForm::ResortInLayer(int32_t) { NotBuilt(); }
+int32_t CorrectedLayer(int32_t layer) {
+  return (layer < 0 || layer >= kLayerCount) ? static_cast<int32_t>(klDefaultLayer) : layer;
+}
+
+std::string_view ImageIdOf(const TObjectInfo& info) {
+  if (info.ImageId == nullptr) throw EngineError("no image id");
+  return info.ImageId;
+}
+
+std::unique_ptr<TBitmap2> MakeObjectPicture(const TObjectInfo& info) {
+  const std::string_view id = ImageIdOf(info);
+  if (id != kPrivateImageId) return std::make_unique<TBitmap2>(id);
+  auto picture = std::make_unique<TBitmap2Private>();
+  picture->SetWidth(info.Width);
+  picture->SetHeight(info.Height);
+  return picture;
+}
+
+// The lowest free row, adding one at the end when every row is in use.
+int32_t TakeFreeRow(ObjectTable& table) {
+  for (int32_t k = std::max(table.FreeHint, 1); k <= table.ObjectCapacity(); ++k) {
+    if (table.Rows[k].InUse) continue;
+    table.FreeHint = k + 1;
+    table.HighestObject = std::max(table.HighestObject, k);
+    return k;
+  }
+  table.Rows.emplace_back();
+  table.HighestObject = table.ObjectCapacity();
+  table.FreeHint = table.HighestObject + 1;
+  return table.HighestObject;
+}
+
+void FillRow(ObjectTable& table, int32_t n, const TObjectInfo& info, std::unique_ptr<TBitmap2> picture,
+             bool engineOwned) {
+  TObjectRow& row = table.Rows[n];
+  row = TObjectRow{};
+  row.Flags = info.Flags;
+  row.X = info.X;
+  row.Y = info.Y;
+  row.Width = info.Width;
+  row.Height = info.Height;
+  row.Layer = CorrectedLayer(info.Layer);
+  row.Baseline = info.Baseline == 0 ? info.Height : info.Baseline;
+  row.Frame = info.Frame;
+  row.Clickable = info.Clickable;
+  row.Picture = std::move(picture);
+  row.EngineOwned = engineOwned;
+  row.Serial = table.NextSerial++;
+  row.InUse = true;
+}
+
+// Files the object under its current box.
+void IndexBox(ObjectTable& table, int32_t n) {
+  TObjectRow& row = table.Rows[n];
+  table.Boxes.Remove(n, row.IndexedBox);
+  row.IndexedBox = ObjectBox(row);
+  table.Boxes.Insert(n, row.IndexedBox);
+}
+
+void UnindexBox(ObjectTable& table, int32_t n) {
+  TObjectRow& row = table.Rows[n];
+  table.Boxes.Remove(n, row.IndexedBox);
+  row.IndexedBox = Rect{};
+}
+
+// Gives the row back: free, empty, and HighestObject lowered over the free rows at the top.
+void FreeRow(ObjectTable& table, int32_t n) {
+  UnindexBox(table, n);
+  table.Rows[n] = TObjectRow{};
+  table.FreeHint = std::min(table.FreeHint, n);
+  while (table.HighestObject > 0 && !table.Rows[table.HighestObject].InUse) --table.HighestObject;
+}
+
+bool SameObject(const ObjectTable& table, int32_t n, uint64_t serial) {
+  return table.IsLive(n) && table.Rows[n].Serial == serial;
+}
+
+// The part of the stamped picture that lies in the background buffer, drawn there with the
+// key colour of the whole picture (its bottom-left pixel).
+void DrawStamp(TVideoForm& form, const TBitmap2& image, const Rect& box) {
+  const Rect area = Intersection(box, form.BackgroundBuffer.Bounds());
+  if (area.IsEmpty()) return;
+  Bitmap key(1, 1);
+  image.Draw(key.Bounds(), key.Canvas(), Rect{0, box.Height() - 1, 1, box.Height()});
+  Bitmap stamp(area.Width(), area.Height());
+  const Rect source = area.Offset(-box.Left, -box.Top);
+  image.Draw(stamp.Bounds(), stamp.Canvas(), source);
+  stamp.SetTransparentColour(key.GetPixel(0, 0));
+  stamp.SetTransparent(true);
+  Surface& background = form.BackgroundBuffer.Canvas();
+  background.RemoveClip();
+  background.Draw(area.Left, area.Top, stamp);
+}
+
+int32_t StampPicture(TVideoForm& form, const TObjectInfo& info) {
+  const TBitmap2 image(ImageIdOf(info));
+  if (info.Width <= 0 || info.Height <= 0) return 0;
+  const Rect box{info.X, info.Y, CheckedAdd(info.X, info.Width), CheckedAdd(info.Y, info.Height)};
+  DrawStamp(form, image, box);
+  form.RestoreStampedArea(box);
+  return 0;
+}
+
+}  // namespace
+
+bool SpatialHash::CellsOf(const Rect& r, Cells& c) {
+  if (r.IsEmpty()) {
+    c = {0, 0, -1, -1};
+    return true;
+  }
+  c = {r.Left >> kCellShift, r.Top >> kCellShift, (r.Right - 1) >> kCellShift, (r.Bottom - 1) >> kCellShift};
+  const int64_t count = (int64_t{c.Right} - c.Left + 1) * (int64_t{c.Bottom} - c.Top + 1);
+  return count <= kMostCells;
+}
+
+void SpatialHash::Insert(int32_t id, const Rect& r) {
+  if (r.IsEmpty()) return;
+  Cells c;
+  if (!CellsOf(r, c)) {
+    large_.push_back(id);
+    return;
+  }
+  for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
+    for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
+      const uint32_t b = Bucket(cx, cy);
+      if (!listed_[b]) {
+        listed_[b] = true;
+        used_.push_back(b);
+      }
+      buckets_[b].push_back(id);
+    }
+  }
+}
+
+namespace {
+void EraseOne(std::vector<int32_t>& list, int32_t id) {
+  const auto it = std::find(list.begin(), list.end(), id);
+  if (it == list.end()) return;
+  *it = list.back();
+  list.pop_back();
+}
+}  // namespace
+
+void SpatialHash::Remove(int32_t id, const Rect& r) {
+  if (r.IsEmpty()) return;
+  Cells c;
+  if (!CellsOf(r, c)) {
+    EraseOne(large_, id);
+    return;
+  }
+  for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
+    for (int32_t cx = c.Left; cx <= c.Right; ++cx) EraseOne(buckets_[Bucket(cx, cy)], id);
+  }
+}
+
+void SpatialHash::Clear() {
+  for (const uint32_t b : used_) {
+    buckets_[b].clear();
+    listed_[b] = false;
+  }
+  used_.clear();
+  large_.clear();
+}
+
+std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) {
+  std::vector<int32_t> found;
+  if (r.IsEmpty()) return found;
+  Seen.resize(Rows.size());
+  if (++SeenQuery == 0) {
+    std::fill(Seen.begin(), Seen.end(), 0);
+    SeenQuery = 1;
+  }
+  const auto consider = [&](int32_t i) {
+    if (i == except || i < 1 || i > HighestObject || Seen[i] == SeenQuery) return;
+    Seen[i] = SeenQuery;
+    if (Rows[i].InUse && BoxesOverlap(r, ObjectBox(Rows[i]))) found.push_back(i);
+  };
+  if (!Boxes.Query(r, consider)) {
+    for (int32_t i = 1; i <= HighestObject; ++i) consider(i);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+int32_t TVideoForm::CreateObject(const TObjectInfo& info, bool engineOwned) {
+  if (info.Flags & ofStamp) return StampPicture(*this, info);
+  auto picture = MakeObjectPicture(info);
+  if (info.Width == 0) throw EngineError("an object needs a width");
+  CheckedAdd(info.X, info.Width);
+  CheckedAdd(info.Y, info.Height);
+  const int32_t n = TakeFreeRow(Objects);
+  FillRow(Objects, n, info, std::move(picture), engineOwned);
+  try {
+    InsertInLayer(n);
+    BuildOverlaps(n);
+    SpreadDamage(n, true);
+    MarkObjectDirty(n);
+  } catch (...) {
+    // Only memory can fail here; leave no half-made row behind.
+    for (int32_t i : Objects.Rows[n].Overlaps) RemoveOverlap(i, n);
+    RemoveFromLayer(n);
+    FreeRow(Objects, n);
+    throw;
+  }
+  return n;
+}
+
+void TVideoForm::KillObject(int32_t n) {
+  if (!Objects.IsLive(n)) return;
+  const uint64_t serial = Objects.Rows[n].Serial;
+  Objects.Rows[n].Dirty = false;
+  SpreadDamage(n, true);
+  // Closing a popup may call the host, which may kill or replace this object meanwhile.
+  if (Objects.Rows[n].MarkerPopup != 0) ClosePopup(Objects.Rows[n].MarkerPopup);
+  if (!SameObject(Objects, n, serial)) return;
+  if (Objects.Rows[n].HintPopup != 0) ClosePopup(Objects.Rows[n].HintPopup);
+  if (!SameObject(Objects, n, serial)) return;
+  const std::vector<int32_t> neighbours = std::move(Objects.Rows[n].Overlaps);
+  Objects.Rows[n].Overlaps.clear();
+  for (int32_t i : neighbours) {
+    if (RemoveOverlap(i, n)) SpreadDamage(i, false);
+  }
+  RemoveFromLayer(n);
+  FreeRow(Objects, n);
+  RedrawFlags |= rfObjects;
+}
+
+void TVideoForm::MarkObjectDirty(int32_t n) {
+  TObjectRow& row = Objects.Rows[n];
+  row.Dirty = true;
+  Objects.Layers[row.Layer].Dirty = true;
+  RedrawFlags |= rfObjects;
+}
+
+void TVideoForm::MarkOverlapsDirty(int32_t n) {
+  for (int32_t i : Objects.Rows[n].Overlaps) MarkObjectDirty(i);
+}
+
+void TVideoForm::MarkObjectAndOverlaps(int32_t n) {
+  MarkObjectDirty(n);
+  MarkOverlapsDirty(n);
+}
+
+void TVideoForm::BuildOverlaps(int32_t n) {
+  // Out of its old neighbours' lists first: the lists say who shares pixels now.
+  for (int32_t j : Objects.Rows[n].Overlaps) RemoveOverlap(j, n);
+  IndexBox(Objects, n);
+  Objects.Rows[n].Overlaps = Objects.ObjectsMeeting(ObjectBox(Objects.Rows[n]), n);
+  for (int32_t i : Objects.Rows[n].Overlaps) AddOverlap(i, n);
+}
+
+bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
+  std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
+  if (std::find(list.begin(), list.end(), b) != list.end()) return false;
+  if (!BoxesOverlap(ObjectBox(Objects.Rows[a]), ObjectBox(Objects.Rows[b]))) return false;
+  list.push_back(b);
+  return true;
+}
+
+bool TVideoForm::RemoveOverlap(int32_t a, int32_t b) {
+  std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
+  const auto last = std::find(list.rbegin(), list.rend(), b);
+  if (last == list.rend()) return false;
+  list.erase(std::next(last).base());
+  return true;
+}
+
+void TVideoForm::InsertInLayer(int32_t n) {
+  TObjectRow& row = Objects.Rows[n];
+  row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
+  std::vector<int32_t>& list = Objects.Layers[row.Layer].Objects;
+  // Before the first object whose key is not below this one: equal keys, newest first.
+  const auto place = std::lower_bound(list.begin(), list.end(), row.LayerKey,
+                                      [&](int32_t i, int64_t key) { return Objects.Rows[i].LayerKey < key; });
+  list.insert(place, n);
+}
+
+void TVideoForm::RemoveFromLayer(int32_t n) {
+  const TObjectRow& row = Objects.Rows[n];
+  TLayerRow& layer = Objects.Layers[row.Layer];
+  std::vector<int32_t>& list = layer.Objects;
+  const auto byKey = [&](int32_t a, int32_t b) {
+    return Objects.Rows[a].LayerKey < Objects.Rows[b].LayerKey;
+  };
+  auto [first, last] = std::equal_range(list.begin(), list.end(), n, byKey);
+  auto node = std::find(first, last, n);
+  if (node == last) node = std::find(list.begin(), list.end(), n);
+  if (node == list.end()) return;
+  list.erase(node);
+  if (list.empty()) layer.Dirty = false;
+}
+
+void TVideoForm::ResortInLayer(int32_t n) {
+  RemoveFromLayer(n);
+  InsertInLayer(n);
+}
 
 }  // namespace kobu

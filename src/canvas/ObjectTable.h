@@ -10,10 +10,56 @@
 #include <vector>
 
 #include "imagestore/bkbitmap2.h"
+#include "platform/Geometry.h"
 
 namespace kobu {
 
 constexpr int32_t kLayerCount = 17;
+
+// Rectangles by the 64 x 64 cells of the plane they cover, the cells hashed into a fixed
+// number of buckets, so that finding what may meet a rectangle costs what lies near it rather
+// than everything. A query may name an id more than once and may name ids that do not meet
+// the rectangle; callers test the rectangles themselves. A rectangle over very many cells is
+// kept in a list that every query names.
+class SpatialHash {
+ public:
+  void Insert(int32_t id, const Rect& r);
+  void Remove(int32_t id, const Rect& r);  // r as it was inserted
+  void Clear();
+
+  // Calls visit(id) for every id that may meet r. False (and no call) when r covers too many
+  // cells to be worth it: the caller then looks at every rectangle.
+  template <typename Visit>
+  bool Query(const Rect& r, Visit&& visit) const {
+    Cells c;
+    if (!CellsOf(r, c)) return false;
+    for (int32_t id : large_) visit(id);
+    for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
+      for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
+        for (int32_t id : buckets_[Bucket(cx, cy)]) visit(id);
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kCellShift = 6;
+  static constexpr uint32_t kBucketCount = 4096;
+  static constexpr int64_t kMostCells = 256;
+  struct Cells {
+    int32_t Left, Top, Right, Bottom;
+  };
+  static bool CellsOf(const Rect& r, Cells& c);
+  static uint32_t Bucket(int32_t cx, int32_t cy) {
+    return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cy) * 19349663u) &
+           (kBucketCount - 1);
+  }
+
+  std::vector<std::vector<int32_t>> buckets_ = std::vector<std::vector<int32_t>>(kBucketCount);
+  std::vector<int32_t> large_;
+  std::vector<uint32_t> used_;  // buckets that may hold entries, for Clear
+  std::vector<bool> listed_ = std::vector<bool>(kBucketCount);
+};
 
 struct TObjectRow {
   bool InUse = false;
@@ -36,6 +82,9 @@ struct TObjectRow {
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
   bool EngineOwned = false;
+  int64_t LayerKey = 0;  // the Y + Baseline the object is sorted under in its layer
+  Rect IndexedBox;       // the box the object is filed under in ObjectTable::Boxes
+  uint64_t Serial = 0;   // which object holds the row, so a reused index can be told apart
 };
 
 struct TLayerRow {
@@ -47,11 +96,31 @@ struct ObjectTable {
   std::vector<TObjectRow> Rows = std::vector<TObjectRow>(1);  // Rows[0] is never used
   int32_t HighestObject = 0;
   std::array<TLayerRow, kLayerCount> Layers;
+  uint64_t NextSerial = 1;
+  int32_t FreeHint = 1;        // no row below it is free
+  SpatialHash Boxes;           // the live objects by their boxes
+  std::vector<uint32_t> Seen;  // per row: the query that last named it
+  uint32_t SeenQuery = 0;
+
+  // The live objects whose boxes meet r, in ascending order.
+  std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
 
   int32_t ObjectCapacity() const { return static_cast<int32_t>(Rows.size()) - 1; }
   bool IsLive(int32_t n) const { return n >= 1 && n <= HighestObject && Rows[n].InUse; }
   TObjectRow& Row(int32_t n) { return Rows[n]; }
   const TObjectRow& Row(int32_t n) const { return Rows[n]; }
 };
+
+// The pixels an object covers in the workspace: (X, Y, X + Width, Y + Height), right and
+// bottom exclusive; empty for a negative size. Creation and moves make sure the sums fit.
+inline Rect ObjectBox(const TObjectRow& row) {
+  return {row.X, row.Y, row.X + row.Width, row.Y + row.Height};
+}
+
+// Objects overlap when they share at least one pixel; objects that only touch do not.
+inline bool BoxesOverlap(const Rect& a, const Rect& b) {
+  Rect shared;
+  return IntersectRect(shared, a, b);
+}
 
 }  // namespace kobu

@@ -78,9 +78,33 @@ class TVideoForm {
   // One complete frame. A frame asked for while one of this canvas runs does nothing.
   void RenderFrame();
 
+  // Pixels moved by the composition since the canvas was made: what the frames cost.
+  struct CompositionCounters {
+    uint64_t Restored = 0;      // BackgroundBuffer onto WorkBuffer
+    uint64_t SpritesDrawn = 0;  // object frames drawn into WorkBuffer
+    uint64_t ToScreen = 0;      // WorkBuffer onto ScreenBuffer (damage, objects, scroll, view)
+    uint64_t ToWindow = 0;      // ScreenBuffer onto the window
+  };
+  CompositionCounters Counters;
+
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);
   void SpreadDamage(int32_t id, bool includeSelf);
+  // The background under area changed (a stamp): WorkBuffer takes it there and every object
+  // standing on it is restored and redrawn.
+  void RestoreStampedArea(const Rect& area);
+  // Adds a workspace rectangle, moved by ScreenShift, to the window's update area.
+  void InvalidateWorkspaceRect(const Rect& rect);
+  std::vector<int32_t> SpreadStack;  // working space of SpreadDamage
+  // The rectangles restored to background since the last objects pass. With DamageRegion
+  // (which a buffer rebuild sets to the whole workspace) they make up the damaged area.
+  struct DamageList {
+    SpatialHash Cells;
+    std::vector<Rect> Rects;
+    Rect Bounds;
+    std::vector<Rect> Scratch;  // working space of a restore
+  };
+  DamageList DamageRects;
 
   // ---- object table: ObjectTable.cpp ------------------------------------------------------
   // An object index, or 0 after a stamp; throws on failure. engineOwned marks the row as the

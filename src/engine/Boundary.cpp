@@ -1,6 +1,8 @@
-// The handle table and the lifetime of canvases.
-// Placeholder bodies until this group is built.
+// The engine-wide state, the lookup of canvas handles and the lifetime of engine calls on a
+// canvas.
 #include "engine/Boundary.h"
+
+#include "engine/CanvasTable.h"
 
 namespace kobu {
 
@@ -9,9 +11,18 @@ EngineState& Engine() {
   return state;
 }
 
-TVideoForm* FindCanvas(KobuCanvas) { return nullptr; }
+TVideoForm* FindCanvas(KobuCanvas handle) {
+  if (handle == 0) return nullptr;
+  return Canvases().Find(handle);
+}
 
-CanvasCall::CanvasCall(TVideoForm& canvas) : canvas_(canvas) { ++canvas_.CallDepth; }
-CanvasCall::~CanvasCall() { --canvas_.CallDepth; }
+CanvasCall::CanvasCall(TVideoForm& canvas) : canvas_(canvas) {
+  ++canvas_.CallDepth;
+}
+
+CanvasCall::~CanvasCall() {
+  // The outermost call on a canvas killed meanwhile destroys it; nothing touches it after.
+  if (--canvas_.CallDepth == 0 && canvas_.Killed) Canvases().DestroyParked(canvas_);
+}
 
 }  // namespace kobu

@@ -5,8 +5,9 @@ using namespace kobu;
 
 extern "C" {
 
-int32_t Kobu_DisplayFloatingText(KobuCanvas canvas, const char* /*text*/, int32_t /*length*/) noexcept {
-  return WithCanvas(canvas, errFailed, [](TVideoForm&) -> int32_t { return errFailed; });
+int32_t Kobu_DisplayFloatingText(KobuCanvas canvas, const char* text, int32_t length) noexcept {
+  return WithCanvas(canvas, errFailed,
+                    [&](TVideoForm& form) -> int32_t { return form.DisplayFloatingText(text, length); });
 }
 
 }  // extern "C"

@@ -39,7 +39,7 @@ class TBitmap2 {
   void ReleaseCopy();
 
   const std::string& Name() const { return name_; }  // the upper-cased id, at most 32 characters
-  const Rect& ImageRect() const { return rect_; }     // FRect; all zero for "__PRIVATE"
+  const Rect& ImageRect() const { return rect_; }    // FRect; all zero for "__PRIVATE"
   int32_t ImageHeight() const { return rect_.Height(); }
 
  protected:

@@ -65,6 +65,7 @@ class FileHandle {
   }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
   FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
       if (fd_ >= 0) ::close(fd_);
@@ -133,13 +134,10 @@ void WriteCompressedPicture(int fd, const std::vector<uint8_t>& bmp, const std::
   if (status != Z_STREAM_END) throw EngineError("zlib: compressing " + path + " failed");
 }
 
-// Writes the picture file under a new name beside it and renames it over the old one only
-// when it is complete; on any failure the old file stays as it was.
-void ReplacePictureFile(const std::string& path, const Bitmap& picture) {
-  if (picture.Width() > kMaxBmpSide || picture.Height() > kMaxBmpSide)
-    throw EngineError("The atlas is too large to be written to " + path);
-  const std::vector<uint8_t> bmp = WriteBmp(picture);
-  if (bmp.size() > static_cast<size_t>(INT32_MAX)) throw EngineError("The atlas is too large for " + path);
+// Writes a file under a new name beside it and renames it over the old one only when it is
+// complete; on any failure the old file stays as it was and the new one is removed.
+template <typename WriteContent>
+void ReplaceFile(const std::string& path, WriteContent writeContent) {
   std::string temporary;
   FileHandle file;
   for (int attempt = 0; file.Get() < 0; ++attempt) {
@@ -150,7 +148,7 @@ void ReplacePictureFile(const std::string& path, const Bitmap& picture) {
   try {
     struct stat old;
     if (::stat(path.c_str(), &old) == 0) ::fchmod(file.Get(), old.st_mode & 07777);
-    WriteCompressedPicture(file.Get(), bmp, temporary);
+    writeContent(file.Get(), temporary);
     if (::fsync(file.Get()) != 0) FailWithErrno("Cannot write", temporary);
     if (!file.Close()) FailWithErrno("Cannot write", temporary);
     if (::rename(temporary.c_str(), path.c_str()) != 0) FailWithErrno("Cannot replace", path);
@@ -158,6 +156,15 @@ void ReplacePictureFile(const std::string& path, const Bitmap& picture) {
     ::unlink(temporary.c_str());
     throw;
   }
+}
+
+void ReplacePictureFile(const std::string& path, const Bitmap& picture) {
+  if (picture.Width() > kMaxBmpSide || picture.Height() > kMaxBmpSide)
+    throw EngineError("The atlas is too large to be written to " + path);
+  const std::vector<uint8_t> bmp = WriteBmp(picture);
+  if (bmp.size() > static_cast<size_t>(INT32_MAX)) throw EngineError("The atlas is too large for " + path);
+  ReplaceFile(path,
+              [&](int fd, const std::string& temporary) { WriteCompressedPicture(fd, bmp, temporary); });
 }
 
 Bitmap Placeholder() {
@@ -315,6 +322,21 @@ void TZUZIdidad::GetImageRect(std::string_view id, Rect& rect) {
               Le32(entry.data() + 44)};
 }
 
+std::vector<ArchiveEntry> TZUZIdidad::Entries() {
+  std::vector<ArchiveEntry> entries;
+  std::array<uint8_t, kEntrySize> entry;
+  for (int32_t i = 1; i <= files_->EntryCount(); ++i) {
+    const off_t offset = static_cast<off_t>(kEntrySize) * i;
+    if (ReadAt(files_->Directory.Get(), entry.data(), kEntrySize, offset, files_->DatFileName) < kEntrySize)
+      break;
+    const auto* name = reinterpret_cast<const char*>(entry.data());
+    entries.push_back({std::string(name, strnlen(name, kNameSize)),
+                       Rect{Le32(entry.data() + 32), Le32(entry.data() + 36), Le32(entry.data() + 40),
+                            Le32(entry.data() + 44)}});
+  }
+  return entries;
+}
+
 void TZUZIdidad::LoadAtlas() {
   if (loaded_) return;
   atlas_ = std::make_unique<Bitmap>();
@@ -359,6 +381,53 @@ bool TZUZIdidad::Loaded() const {
 }
 const std::string& TZUZIdidad::BasePath() const {
   return path_;
+}
+
+namespace {
+
+std::vector<uint8_t> DirectoryBytes(const std::vector<ArchiveEntry>& entries) {
+  if (entries.size() > static_cast<size_t>(INT32_MAX / kEntrySize))
+    throw EngineError("Too many directory entries");
+  std::vector<uint8_t> bytes(kHeaderSize + kEntrySize * entries.size(), 0);
+  const auto header = NewDirectoryHeader();
+  std::memcpy(bytes.data(), header.data(), header.size());
+  PutLe32(bytes.data() + 32, static_cast<int32_t>(entries.size()));
+  uint8_t* at = bytes.data() + kHeaderSize;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.Name.size() >= kNameSize || entry.Name.find('\0') != std::string::npos)
+      throw EngineError("The image id '" + entry.Name + "' does not fit a directory entry");
+    std::memcpy(at, entry.Name.data(), entry.Name.size());
+    PutLe32(at + 32, entry.Area.Left);
+    PutLe32(at + 36, entry.Area.Top);
+    PutLe32(at + 40, entry.Area.Right);
+    PutLe32(at + 44, entry.Area.Bottom);
+    at += kEntrySize;
+  }
+  return bytes;
+}
+
+// Fails when a keeper holds the pair; otherwise holds the lock until the pair is written.
+FileHandle LockExistingDirectory(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (file.Get() < 0) {
+    if (errno == ENOENT) return file;
+    FailWithErrno("Cannot open", path);
+  }
+  LockExclusively(file.Get(), path);
+  return file;
+}
+
+}  // namespace
+
+void WriteArchive(const std::string& basePath, const Bitmap& atlas,
+                  const std::vector<ArchiveEntry>& entries) {
+  const std::string datFileName = basePath + ".datbk";
+  const std::vector<uint8_t> directory = DirectoryBytes(entries);
+  const FileHandle lock = LockExistingDirectory(datFileName);
+  ReplacePictureFile(basePath + ".bmpbk", atlas);
+  ReplaceFile(datFileName, [&](int fd, const std::string& temporary) {
+    WriteAll(fd, directory.data(), directory.size(), temporary);
+  });
 }
 
 void SwitchImageArchive(const std::string& newPath) {

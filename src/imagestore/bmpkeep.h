@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Geometry.h"
@@ -14,6 +15,12 @@
 namespace kobu {
 
 class Surface;
+
+// One directory entry: an image id (at most 31 characters) and its rectangle in the atlas.
+struct ArchiveEntry {
+  std::string Name;
+  Rect Area;
+};
 
 class TZUZIdidad {
  public:
@@ -24,12 +31,13 @@ class TZUZIdidad {
   TZUZIdidad(const TZUZIdidad&) = delete;
   TZUZIdidad& operator=(const TZUZIdidad&) = delete;
 
-  int32_t Count() const;                       // EntryCount of the cached header
-  int32_t IndexOfID(std::string_view id);      // 1-based, first match; 0 when none
+  int32_t Count() const;                               // EntryCount of the cached header
+  int32_t IndexOfID(std::string_view id);              // 1-based, first match; 0 when none
   void GetImageRect(std::string_view id, Rect& rect);  // all zero when not found
-  void LoadAtlas();   // once; a picture that does not decode leaves an empty atlas, not loaded
-  void SaveAtlas();   // if loaded: written back (beside, then renamed over), then released
-  Surface* AtlasCanvas();  // null while no atlas is held
+  std::vector<ArchiveEntry> Entries();                 // every entry present in the file, in file order
+  void LoadAtlas();             // once; a picture that does not decode leaves an empty atlas, not loaded
+  void SaveAtlas();             // if loaded: written back (beside, then renamed over), then released
+  Surface* AtlasCanvas();       // null while no atlas is held
   const Bitmap* Atlas() const;  // null while no atlas is held
   int32_t AtlasWidth() const;
   int32_t AtlasHeight() const;
@@ -44,6 +52,12 @@ class TZUZIdidad {
   std::string path_;               // FPath
   bool loaded_ = false;            // FLoaded
 };
+
+// Writes a new pair of files for an outside tool: the atlas as the picture file and the
+// entries as the directory. Each file is written beside its old one and renamed over it. A
+// keeper holding the pair, or a name of 32 or more characters, makes it fail (EngineError)
+// before anything is written.
+void WriteArchive(const std::string& basePath, const Bitmap& atlas, const std::vector<ArchiveEntry>& entries);
 
 // The one open archive, shared by every canvas; null while none is open.
 extern std::unique_ptr<TZUZIdidad> ImageArchive;

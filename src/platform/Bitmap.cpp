@@ -74,8 +74,8 @@ Bitmap::Bitmap(Bitmap&& other) noexcept
   other.pixels_.clear();
 }
 
-// Swaps contents, surface state included, but each bitmap keeps its own surface object, so
-// references to this bitmap's surface stay valid.
+// Takes the contents, surface state included, but keeps this bitmap's own surface object, so
+// that references to it stay valid. The moved-from bitmap is left empty.
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   if (this == &other) return *this;
   std::swap(width_, other.width_);
@@ -84,12 +84,14 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   std::swap(transparent_, other.transparent_);
   std::swap(mode_, other.mode_);
   std::swap(fixedColour_, other.fixedColour_);
-  if (surface_ && other.surface_) {
+  if (surface_ && other.surface_)
     std::swap(*surface_, *other.surface_);
-    other.Rebind();
-  } else {
+  else
     surface_.swap(other.surface_);
-  }
+  other.width_ = 0;
+  other.height_ = 0;
+  other.pixels_ = std::vector<Pixel>();
+  other.Rebind();
   Rebind();
   return *this;
 }

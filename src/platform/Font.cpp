@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <array>
 #include <map>
@@ -55,6 +56,13 @@ char32_t CodePointOf(unsigned char byte) {
   return (byte >= 0x80 && byte < 0xA0) ? kHigh[byte - 0x80] : byte;
 }
 
+// A face file fontconfig chose for a style (fsBold, fsItalic).
+struct FaceFile {
+  std::string Path;
+  int Index = 0;
+  int32_t Style = 0;
+};
+
 }  // namespace
 
 struct Font::FaceData {
@@ -62,9 +70,10 @@ struct Font::FaceData {
   FT_Face Face = nullptr;
   int32_t Ascent = 0;
   int32_t Descent = 0;
+  int32_t Synthesised = 0;  // styles asked for that the face lacks: its outlines get them
   mutable std::array<std::optional<Glyph>, 256> Glyphs;  // filled on first use, under the lock
 
-  FaceData(std::shared_ptr<FreeTypeLibrary> library, const std::string& file, int index, int32_t height);
+  FaceData(std::shared_ptr<FreeTypeLibrary> library, const FaceFile& file, int32_t height);
   ~FaceData() { FT_Done_Face(Face); }
   FaceData(const FaceData&) = delete;
   FaceData& operator=(const FaceData&) = delete;
@@ -74,6 +83,7 @@ struct Font::FaceData {
  private:
   void SetCharacterHeight(int32_t pixels);
   void SetCellHeight(int32_t pixels);
+  bool LoadRendered(FT_UInt index) const;
 };
 
 namespace {
@@ -83,7 +93,7 @@ namespace {
 // FreeType faces are not safe to use from two threads at once.
 struct FontRegistry {
   using RequestKey = std::tuple<std::string, int32_t, int32_t>;
-  using FileKey = std::tuple<std::string, int, int32_t>;
+  using FileKey = std::tuple<std::string, int, int32_t, int32_t>;
 
   std::mutex Lock;
   std::shared_ptr<FreeTypeLibrary> Library;
@@ -107,7 +117,7 @@ struct FontRegistry {
 
  private:
   void Start();
-  std::optional<std::pair<std::string, int>> Match(const std::string& family, int32_t style, bool exact);
+  std::optional<FaceFile> Match(const std::string& family, int32_t style, bool exact);
 };
 
 FontRegistry& Registry() {
@@ -137,8 +147,7 @@ bool HasFamily(FcPattern* pattern, const std::string& family) {
 }
 
 // The file of the best face for the family and style; with exact, only one of that family.
-std::optional<std::pair<std::string, int>> FontRegistry::Match(const std::string& family, int32_t style,
-                                                               bool exact) {
+std::optional<FaceFile> FontRegistry::Match(const std::string& family, int32_t style, bool exact) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) throw std::bad_alloc();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -151,12 +160,13 @@ std::optional<std::pair<std::string, int>> FontRegistry::Match(const std::string
   FcPattern* match = FcFontMatch(Config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return std::nullopt;
-  std::optional<std::pair<std::string, int>> found;
+  std::optional<FaceFile> found;
   FcChar8* file = nullptr;
-  int index = 0;
   if ((!exact || HasFamily(match, family)) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    found.emplace(reinterpret_cast<const char*>(file), index);
+    found.emplace();
+    found->Path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(match, FC_INDEX, 0, &found->Index);
+    found->Style = style & (fsBold | fsItalic);
   }
   FcPatternDestroy(match);
   return found;
@@ -171,25 +181,24 @@ std::shared_ptr<const Font::FaceData> FontRegistry::Resolve(const std::string& n
   auto file = name.empty() ? std::nullopt : Match(name, style, true);
   if (!file) file = Match("sans-serif", style, false);
   if (!file) throw PlatformError("No font is installed.");
-  FileKey key{file->first, file->second, height};
+  FileKey key{file->Path, file->Index, file->Style, height};
   auto it = ByFile.find(key);
   if (it == ByFile.end())
-    it = ByFile
-             .emplace(key, std::make_shared<const Font::FaceData>(Library, file->first, file->second, height))
-             .first;
+    it = ByFile.emplace(key, std::make_shared<const Font::FaceData>(Library, *file, height)).first;
   ByRequest.emplace(request, it->second);
   return it->second;
 }
 
 }  // namespace
 
-Font::FaceData::FaceData(std::shared_ptr<FreeTypeLibrary> library, const std::string& file, int index,
-                         int32_t height)
+Font::FaceData::FaceData(std::shared_ptr<FreeTypeLibrary> library, const FaceFile& file, int32_t height)
     : Library(std::move(library)) {
-  if (FT_New_Face(Library->Library, file.c_str(), index, &Face) != 0) {
+  if (FT_New_Face(Library->Library, file.Path.c_str(), file.Index, &Face) != 0) {
     Face = nullptr;
-    throw PlatformError("The font file " + file + " does not load.");
+    throw PlatformError("The font file " + file.Path + " does not load.");
   }
+  if ((file.Style & fsBold) && !(Face->style_flags & FT_STYLE_FLAG_BOLD)) Synthesised |= fsBold;
+  if ((file.Style & fsItalic) && !(Face->style_flags & FT_STYLE_FLAG_ITALIC)) Synthesised |= fsItalic;
   try {
     if (height < 0)
       SetCharacterHeight(-height);
@@ -220,12 +229,24 @@ void Font::FaceData::SetCellHeight(int32_t pixels) {
   Descent = pixels - Ascent;
 }
 
+// Loads the glyph into the face's slot as a one-bit bitmap, with the synthesised styles.
+bool Font::FaceData::LoadRendered(FT_UInt index) const {
+  if (Synthesised == 0)
+    return FT_Load_Glyph(Face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0;
+  if (FT_Load_Glyph(Face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
+  if (Face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (Synthesised & fsItalic) FT_GlyphSlot_Oblique(Face->glyph);
+    if (Synthesised & fsBold) FT_GlyphSlot_Embolden(Face->glyph);
+  }
+  return FT_Render_Glyph(Face->glyph, FT_RENDER_MODE_MONO) == 0;
+}
+
 const Glyph& Font::FaceData::GlyphOf(unsigned char byte) const {
   std::optional<Glyph>& slot = Glyphs[byte];
   if (slot) return *slot;
   Glyph glyph;
   FT_UInt index = FT_Get_Char_Index(Face, CodePointOf(byte));
-  if (FT_Load_Glyph(Face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
+  if (LoadRendered(index)) {
     const FT_GlyphSlot g = Face->glyph;
     const FT_Bitmap& bitmap = g->bitmap;
     glyph.Advance = static_cast<int32_t>((g->advance.x + 32) >> 6);

@@ -22,7 +22,9 @@ enum FontStyle : int32_t { fsBold = 1, fsItalic = 2 };
 class Font {
  public:
   Font();  // the default font of windows and new bitmaps: "MS Sans Serif", height -11
-  Font(const std::string& face, int32_t height, int32_t style);  // throws when no face loads
+  // Throws when no face loads and for heights beyond 1000 pixels either way; height 0 is the
+  // default -11. A style the face has no file for is drawn from its outlines.
+  Font(const std::string& face, int32_t height, int32_t style);
 
   const std::string& Face() const;
   int32_t Height() const;

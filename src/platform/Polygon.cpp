@@ -25,7 +25,7 @@ struct Edge {
 
 // Rows evaluated one by one (those crossed by a slanted edge) times their edges; past this a
 // polygon is refused rather than hanging the caller.
-constexpr int64_t kMaxRasterWork = int64_t{1} << 26;
+constexpr int64_t kMaxRasterWork = int64_t{1} << 22;
 
 std::vector<Edge> CollectEdges(const Point* points, size_t count) {
   std::vector<Edge> edges;

@@ -63,7 +63,7 @@ Region& Region::operator=(const Region& other) {
 }
 
 Region& Region::operator=(Region&& other) noexcept {
-  impl_.swap(other.impl_);
+  if (this != &other) impl_ = std::move(other.impl_);
   return *this;
 }
 

@@ -118,6 +118,8 @@ TEST(Bitmap, SurfaceFollowsResizesAndMoves) {
   other.SetPixel(3, 3, kBlue);
   Surface& kept = other.Canvas();
   other = std::move(bitmap);
+  EXPECT_TRUE(bitmap.IsEmpty());  // NOLINT: moved from
+  EXPECT_EQ(bitmap.Canvas().Width(), 0);
   EXPECT_EQ(&other.Canvas(), &kept);
   EXPECT_EQ(kept.Width(), 40);
   EXPECT_EQ(kept.GetPixel(39, 29), kRed);

@@ -1,6 +1,7 @@
 // Regions: polygons rasterised by pixel centres (even-odd), and the region algebra.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -140,8 +141,49 @@ TEST(PolygonRegion, DegenerateAndHugePolygons) {
   const int32_t low = INT32_MIN + 1, high = INT32_MAX;
   Region everything = Polygon({{low, low}, {high, low}, {high, high}, {low, high}});
   EXPECT_EQ(everything, Region(Rect{low, low, high, high}));
+  // A tall slanted one is rasterised exactly: on row 100000 the edge from (0, 0) to
+  // (4000, 200000) lies at x = 0.02 * 100000.5 = 2000.01, so centre 1999.5 is in, 2000.5 out.
+  Region tall = Polygon({{0, 0}, {4000, 200000}, {0, 200000}});
+  EXPECT_TRUE(tall.Contains(1999, 100000));
+  EXPECT_FALSE(tall.Contains(2000, 100000));
+  EXPECT_FALSE(tall.Contains(0, 24));  // the edge reaches 0.5 only at row 25
+  EXPECT_TRUE(tall.Contains(0, 25));
+  EXPECT_EQ(tall.Bounds(), (Rect{0, 25, 4000, 200000}));
   // A slanted polygon that large is refused rather than rasterised for hours.
   EXPECT_THROW(Polygon({{0, low}, {high, high}, {low, high}}), PlatformError);
+}
+
+TEST(PolygonRegion, ExtremeCoordinatesGiveARegionOrARefusal) {
+  // Any points at all: the result is a region within the points' box, or PlatformError.
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int32_t> anywhere(INT32_MIN, INT32_MAX);
+  std::uniform_int_distribution<int32_t> near(-3, 3);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Point> points(3 + round % 5);
+    const int32_t baseX = anywhere(random), baseY = anywhere(random);
+    for (Point& p : points) {
+      // Mostly tiny polygons far out, some spanning everything.
+      if (round % 3 == 0)
+        p = {anywhere(random), anywhere(random)};
+      else
+        p = {static_cast<int32_t>(std::clamp<int64_t>(int64_t{baseX} + near(random), INT32_MIN, INT32_MAX)),
+             static_cast<int32_t>(std::clamp<int64_t>(int64_t{baseY} + near(random), INT32_MIN, INT32_MAX))};
+    }
+    try {
+      Region region = Polygon(points);
+      if (region.IsEmpty()) continue;
+      Rect bounds = region.Bounds();
+      auto [minX, maxX] =
+          std::minmax_element(points.begin(), points.end(), [](Point a, Point b) { return a.X < b.X; });
+      auto [minY, maxY] =
+          std::minmax_element(points.begin(), points.end(), [](Point a, Point b) { return a.Y < b.Y; });
+      EXPECT_GE(bounds.Left, minX->X);
+      EXPECT_LE(bounds.Right, maxX->X);
+      EXPECT_GE(bounds.Top, minY->Y);
+      EXPECT_LE(bounds.Bottom, maxY->Y);
+    } catch (const PlatformError&) {
+    }
+  }
 }
 
 TEST(RegionAlgebra, CombinationsOfTwoOverlappingSquares) {
@@ -229,9 +271,13 @@ TEST(RegionValue, CopiesAreDeepAndMovedFromRegionsStayUsable) {
   EXPECT_TRUE(a.IsEmpty());  // NOLINT: moved-from regions are empty and usable
   a.Unite(Rect{1, 1, 2, 2});
   EXPECT_TRUE(a.Contains(1, 1));
-  Region d;
+  Region d(Rect{20, 20, 30, 30});
   d = std::move(c);
   EXPECT_TRUE(d.Contains(4, 4));
+  EXPECT_FALSE(d.Contains(25, 25));
+  EXPECT_TRUE(c.IsEmpty());  // NOLINT
+  c.Xor(Rect{0, 0, 1, 1});
+  EXPECT_EQ(c, Region(Rect{0, 0, 1, 1}));
   Region fromNothing = Region::FromRects(nullptr, 0);
   EXPECT_TRUE(fromNothing.IsEmpty());
   EXPECT_EQ(fromNothing, Region());

@@ -2,6 +2,7 @@
 // text cell), the opaque background, clipping, and host font handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,17 @@ TEST(FontMetrics, HeightsAndStyles) {
   EXPECT_GT(Font("sans-serif", -20, fsBold).Extent("MMMM").Width,
             Font("sans-serif", -20, 0).Extent("MMMM").Width);
   EXPECT_EQ(Font("sans-serif", -20, fsBold | fsItalic).Style(), fsBold | fsItalic);
+  // A face without a bold or an italic file gets them drawn: thicker, and slanted.
+  const std::string plainOnly = "DejaVu Math TeX Gyre";
+  Font regular(plainOnly, -20, 0), bold(plainOnly, -20, fsBold), italic(plainOnly, -20, fsItalic);
+  EXPECT_GT(bold.Extent("MMMM").Width, regular.Extent("MMMM").Width);
+  auto picture = [](const Font& font) {
+    Bitmap bitmap(60, 30);
+    bitmap.Canvas().SetFont(font);
+    bitmap.Canvas().TextOut(1, 1, "Il");
+    return std::vector<Pixel>(bitmap.Data(), bitmap.Data() + 60 * 30);
+  };
+  EXPECT_NE(picture(italic), picture(regular));
   EXPECT_THROW(Font("sans-serif", 1000000, 0), PlatformError);
   EXPECT_THROW(Font("sans-serif", INT32_MIN, 0), PlatformError);
 }
@@ -199,6 +211,37 @@ TEST(TextOutput, HonoursClipAndSurfaceEdges) {
   tiny.Canvas().TextOut(-4, -5, "WWW");
   tiny.Canvas().TextOut(INT32_MAX - 2, INT32_MAX - 2, "WWW");
   tiny.Canvas().TextOut(INT32_MIN, 0, "WWW");
+}
+
+TEST(TextOutput, WindowSurfaceWithWiderRowsShowsTheSameText) {
+  // A window's rows may lie further apart than its width; the text must come out the same and
+  // leave the pixels between the rows alone.
+  const Bitmap expected = Drawing("Hey", 2, 3);
+  const int32_t stride = 90;
+  const Pixel beyond = MakePixel(1, 2, 3);
+  std::vector<Pixel> pixels(static_cast<size_t>(stride) * 30, kWhite);
+  for (int32_t y = 0; y < 30; ++y)
+    std::fill(pixels.begin() + y * stride + 80, pixels.begin() + (y + 1) * stride, beyond);
+  Surface window(pixels.data(), 80, 30, stride);
+  window.SetTextBackgroundOpaque(false);
+  window.SetFontColour(kRed);
+  window.TextOut(2, 3, "Hey");
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 80; ++x)
+      ASSERT_EQ(window.GetPixel(x, y), expected.GetPixel(x, y)) << x << "," << y;
+    for (int32_t x = 80; x < stride; ++x) ASSERT_EQ(pixels[static_cast<size_t>(y) * stride + x], beyond);
+  }
+}
+
+TEST(TextOutput, EmptyClipDrawsNothing) {
+  Bitmap bitmap(40, 20);
+  bitmap.Canvas().SelectClip(Region());
+  bitmap.Canvas().SetTextBackgroundOpaque(true);
+  bitmap.Canvas().SetBrushColour(kBlue);
+  bitmap.Canvas().TextOut(1, 1, "Hey");
+  bitmap.Canvas().FillRect({0, 0, 40, 20});
+  bitmap.Canvas().Line(0, 0, 39, 19);
+  EXPECT_EQ(Compare(bitmap, kWhite, kBlue).Count, 0);
 }
 
 TEST(FontHandles, IssueLookUpAndDelete) {

@@ -1,0 +1,121 @@
+// Object changes and the damage they spread: after any sequence of new frames, moves and
+// layer changes, the next frame shows exactly the scene composed from scratch.
+#include <gtest/gtest.h>
+
+#include "renderer/SceneTest.h"
+
+namespace kobu::model {
+namespace {
+
+class ObjectChanges : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    StartCanvas();
+  }
+};
+
+// Three objects in a chain: the first overlaps the second, the second the third, the first
+// not the third. A change of the first reaches the third through the second.
+TEST_F(ObjectChanges, DamageSpreadsAlongAChainOfOverlaps) {
+  const int32_t first = Create("BLOCK", 0, 0, 10, 10, 3);
+  Create("WALK", 8, 2, 8, 6, 2);
+  Create("GEM", 14, 0, 5, 9, 3);
+  ASSERT_TRUE(Frame());
+  SetFrame(first, 1);
+  ASSERT_TRUE(Frame());
+  Move(first, 2, 1);
+  ASSERT_TRUE(Frame());
+  SetLayer(first, 1);
+  EXPECT_TRUE(Frame());
+}
+
+// A long chain of overlapping objects: spreading damage along it needs no deep call stack.
+TEST_F(ObjectChanges, ALongChainIsRestoredWhole) {
+  std::vector<int32_t> chain;
+  for (int32_t i = 0; i < 3000; ++i)
+    chain.push_back(Create("BLOCK", (i * 7) % 140, (i * 3) % 100, 10, 10, i % 3));
+  ASSERT_TRUE(Frame());
+  SetFrame(chain.front(), 1);
+  SetFrame(chain.back(), 1);
+  ASSERT_TRUE(Frame());
+  Move(chain[1500], 60, 40);
+  EXPECT_TRUE(Frame());
+}
+
+TEST_F(ObjectChanges, ChangesRepeatedBeforeAFrame) {
+  const int32_t a = Create("WALK", 4, 4, 8, 6, 2);
+  const int32_t b = Create("GEM", 8, 6, 5, 9, 2);
+  ASSERT_TRUE(Frame());
+  // Two new frames: the second is drawn over the restored background, not over the first.
+  SetFrame(a, 1);
+  SetFrame(a, 3);
+  ASSERT_TRUE(Frame());
+  // Two moves: both former places are restored.
+  Move(b, 30, 20);
+  Move(b, 40, 25);
+  ASSERT_TRUE(Frame());
+  // A move and new frames of an object waiting to be drawn.
+  SetFrame(b, 1);
+  Move(b, 5, 5);
+  SetFrame(b, 2);
+  Move(b, 6, 7);
+  EXPECT_TRUE(Frame());
+}
+
+// The object that moves onto others is redrawn with them in layer order: those above it stay
+// above it.
+TEST_F(ObjectChanges, AnObjectMovedUnderOthersStaysUnderThem) {
+  Create("RED", 0, 0, 40, 40, 5);
+  const int32_t green = Create("GREEN", 50, 0, 40, 40, 3);
+  ASSERT_TRUE(Frame());
+  Move(green, 10, 5);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(ShownAt(20, 20), kRed);
+  EXPECT_EQ(ShownAt(45, 20), kGreen);
+}
+
+// A layer change restores first: neither the object's old pixels under its new ones, nor a
+// neighbour drawn over an untouched object above it.
+TEST_F(ObjectChanges, ALayerChangeLeavesNoStalePixels) {
+  const int32_t moved = Create("GEM", 0, 0, 5, 9, 2);
+  const int32_t direct = Create("BLOCK", 3, 2, 10, 10, 3);
+  const int32_t above = Create("WALK", 11, 5, 8, 6, 4);  // overlaps direct, not moved
+  ASSERT_TRUE(Frame());
+  SetLayer(moved, 5);
+  ASSERT_TRUE(Frame());
+  SetLayer(moved, 1);
+  SetFrame(moved, 2);  // its mask differs: the old frame must not show through
+  ASSERT_TRUE(Frame());
+  SetLayer(direct, 6);
+  SetLayer(direct, 0);
+  SetFrame(above, 2);
+  EXPECT_TRUE(Frame());
+}
+
+TEST_F(ObjectChanges, FramesBeyondTheStripShowWhatLiesThereInTheAtlas) {
+  const int32_t n = Create("GEM", 4, 4, 5, 9);
+  for (const int32_t frame : {3, 4, 40, 0}) {
+    SCOPED_TRACE(frame);
+    SetFrame(n, frame);
+    ASSERT_TRUE(Frame());
+  }
+}
+
+TEST_F(ObjectChanges, ObjectsPartlyOrWhollyOutsideTheView) {
+  const int32_t n = Create("BLOCK", 60, 44, 10, 10);  // the view shows 0..63 x 0..47
+  const int32_t far = Create("WALK", 100, 80, 8, 6);
+  ASSERT_TRUE(Frame());
+  SetFrame(n, 1);
+  SetFrame(far, 2);
+  ASSERT_TRUE(Frame());
+  Move(far, 58, 40);
+  ASSERT_TRUE(Frame());
+  Move(n, 150, 110);  // at the workspace edge: its right part lies outside the workspace
+  ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 100, 80), 0);
+  model_->Scroll(100, 80);
+  EXPECT_TRUE(Frame());
+}
+
+}  // namespace
+}  // namespace kobu::model
