@@ -59,6 +59,25 @@ TEST_F(PopupTable, RecordsWithNothingToShowAreRefusedAndACountUpTo256IsLeftAlone
   EXPECT_EQ(Open(noItems), errBadPopupInfo);
 }
 
+TEST_F(PopupTable, APopupThatCannotBeBuiltTakesNoRow) {
+  struct Case {
+    const char* Name;
+    int32_t X;
+    int32_t Length;  // of every one of the 256 texts
+  };
+  const Case cases[] = {
+      {"a place the workspace cannot hold", 0x7FFFFFFF, 1},
+      {"a picture too large to make", 10, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MenuRecord menu(c.X, 10, std::vector<ItemSpec>(256, ItemSpec{1, c.Length}));
+    EXPECT_EQ(Open(menu), errBadPopupInfo);
+  }
+  MenuRecord small(10, 10, {{1, 2}});
+  EXPECT_EQ(Open(small), 1);
+}
+
 TEST_F(PopupTable, ANullOrDeadCanvasFails) {
   MenuRecord menu(10, 10, {{1, 1}});
   EXPECT_EQ(Kobu_PopupCreate(0, &menu.Info), errFailed);
