@@ -113,7 +113,6 @@ Scene::Scene(const std::string& archiveBase) {
   CreateCanvas(archiveBase);
   CreateControls();
   PlantMeadow();
-  FloatText("Welcome! Left-click a figure to meet it, right-click for its menu.");
 }
 
 Scene::~Scene() {
@@ -319,7 +318,6 @@ void Scene::AddWalkers(int count) {
               offsetX_ + 30 + static_cast<int32_t>(NextRandom() % (layout::kView.Width - 90)),
               offsetY_ + 40 + static_cast<int32_t>(NextRandom() % (layout::kView.Height - 90)));
   }
-  FloatText(std::to_string(count) + " walkers join the meadow");
 }
 
 void Scene::Step() {
@@ -474,7 +472,6 @@ void Scene::HandleMenuChoice(int32_t item, int32_t object) {
       figure->Marked = item == kItemMark;
       Check(Kobu_ObjectChange(canvas_, object, ocMarker, figure->Marked ? 1 : 0),
             "Kobu_ObjectChange(marker)");
-      FloatText(name + (figure->Marked ? " is marked" : " is no longer marked"));
       break;
     case kItemHint: {
       const std::string hint = name + " enjoys the sun";
@@ -541,7 +538,6 @@ void Scene::TogglePause() {
   paused_ = !paused_;
   ++counts_.Toggles;
   Check(Kobu_ControlSetState(canvas_, pauseStrip_, csFrame, paused_ ? 1 : 0), "Kobu_ControlSetState(frame)");
-  FloatText(paused_ ? "The figures rest" : "The figures walk on");
 }
 
 std::optional<Figure> Scene::LoneFigure(FigureKind kind, const std::vector<int32_t>& skip) const {
