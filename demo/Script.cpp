@@ -3,6 +3,7 @@
 // checks that the scene reacted, so a run that exits 0 has shown every feature working.
 #include "Script.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@ class Player {
 
   void Run() {
     std::filesystem::create_directories(options_.OutDir);
+    RemoveOldShots();
     for (frame_ = 0; frame_ < options_.Frames; ++frame_) {
       Check(KobuHeadless_SetClock(Tick(), Second()), "KobuHeadless_SetClock");
       if (frame_ == options_.Frames - 1) Key(kVkEscape, 0);  // the player leaves
@@ -207,6 +209,8 @@ class Player {
 
   void ExpectMarked(int32_t object) {
     Expect(scene_.Counts().MenuChoices > 0, "choosing Mark reached no menu callback");
+    Expect(scene_.Counts().MenuCloses > 0 && scene_.MenuPopup() == 0,
+           "the menu did not close after the choice");
     for (const Figure& figure : scene_.Figures())
       if (figure.Object == object) Expect(figure.Marked, "the chosen walker is not marked");
   }
@@ -217,7 +221,10 @@ class Player {
            "the arrow keys did not scroll the workspace");
   }
 
-  void ExpectAdded() { Expect(scene_.Counts().ButtonClicks == 1, "the button did not report one click"); }
+  void ExpectAdded() {
+    Expect(scene_.Counts().HotAreaGone > 0, "leaving the hot area was not reported");
+    Expect(scene_.Counts().ButtonClicks == 1, "the button did not report one click");
+  }
 
   void ExpectRemoved() {
     Expect(scene_.Figures().size() + 1 == figuresBefore_, "choosing Remove did not remove the walker");
@@ -230,6 +237,17 @@ class Player {
     Check(KobuHeadless_SavePng(Canvas(), path.c_str()), "KobuHeadless_SavePng(" + path + ")");
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
+  }
+
+  // Screenshots of an earlier run ("NN-name.png") would be taken for this run's.
+  void RemoveOldShots() {
+    for (const auto& entry : std::filesystem::directory_iterator(options_.OutDir)) {
+      const std::string name = entry.path().filename().string();
+      const bool shot = name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                        std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+                        entry.path().extension() == ".png";
+      if (shot && entry.is_regular_file()) std::filesystem::remove(entry.path());
+    }
   }
 
   // A message box means the engine failed inside its own message handling.

@@ -2,6 +2,7 @@
 // its window whose frame and view are those of the scene it builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -41,6 +42,10 @@ int FramePixelsChanged(const Pixels& shot, const Pixels& frame) {
   return changed;
 }
 
+int FramePixelsChecked() {
+  return (kViewCut - 4) * (kViewCut - 3) / 2 * 4 + (kBarRight - kBarLeft) * (kBarBottom - kBarTop);
+}
+
 // The share of the view's middle that still shows the frame picture's own pixels there.
 double ViewShowingFrame(const Pixels& shot, const Pixels& frame) {
   int same = 0, all = 0;
@@ -73,7 +78,12 @@ TEST(DemoRun, HeadlessRunExitsCleanlyAndSavesScreenshotsOfItsWindow) {
     ASSERT_EQ(problem, "");
     ASSERT_EQ(shot.Width, kDemoWindowWidth);
     ASSERT_EQ(shot.Height, kDemoWindowHeight);
-    if (path.find("redrawn-areas") != std::string::npos) continue;  // shows only what was repainted
+    if (path.find("redrawn-areas") != std::string::npos) {
+      // Ctrl+Alt+D: the window is blanked before each transfer, and on the still scene the
+      // frame repainted only the hot-area label, so the frame picture shows nowhere else.
+      EXPECT_EQ(FramePixelsChanged(shot, frame), FramePixelsChecked());
+      continue;
+    }
     EXPECT_EQ(FramePixelsChanged(shot, frame), 0) << "the frame picture lies around the octagonal view";
     EXPECT_LT(ViewShowingFrame(shot, frame), 0.01) << "the view shows the workspace, not the frame";
     shots.push_back(shot);
@@ -99,6 +109,19 @@ TEST(DemoRun, ScreenshotsGoWhereTheyAreAskedToAndEachRunIsTheSame) {
     const Pixels pb = DecodePng(ReadBytes(shotsB[i]), problem);
     EXPECT_EQ(pa.Colours, pb.Colours) << "a scripted run on a frozen clock repeats exactly: " << shotsA[i];
   }
+}
+
+TEST(DemoRun, ALaterRunLeavesOnlyItsOwnScreenshots) {
+  const std::string dir = FreshDir("later-run");
+  ASSERT_EQ(RunDemo({"--headless", "--frames", "120", "--out", dir}).ExitCode, 0);
+  const ProcessResult shorter = RunDemo({"--headless", "--frames", "20", "--out", dir});
+  ASSERT_EQ(shorter.ExitCode, 0) << shorter.Output;
+  std::vector<std::string> printed = PngLines(shorter.Output), present;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".png") present.push_back(entry.path().string());
+  std::sort(printed.begin(), printed.end());
+  std::sort(present.begin(), present.end());
+  EXPECT_EQ(present, printed);
 }
 
 }  // namespace

@@ -114,6 +114,22 @@ TEST_F(PopupPressTest, APressElsewhereInTheViewClosesEveryMenuFirst) {
   EXPECT_EQ(Kobu_PopupKill(canvas_, second), errBadPopupSlot);
 }
 
+TEST_F(PopupPressTest, APressClosesMenusButNotTheMarkersOfObjects) {
+  const int32_t object = AddObject(10, 60, 5);
+  ASSERT_EQ(Kobu_ObjectChange(canvas_, object, ocMarker, 1), 0);
+  const int32_t menu = OpenMenu(80, 10, Item(7), 1);
+  Frame();
+  Move(kViewLeft + 40, kViewTop + 30);
+  Press(kViewLeft + 40, kViewTop + 30);
+  EXPECT_EQ(gPopupCalls, std::vector<PopupCall>{Notice(canvas_, menu, 1)});
+  EXPECT_EQ(Log().Pointer.size(), 1u);
+  // The marker still holds its row: seven more popups fit, not eight.
+  for (int32_t n = 0; n < 7; ++n) OpenMenu(10, 10, Item(1), 0);
+  TPopupItem item = Item(1);
+  TPopupInfo info{10, 10, &item, 1, nullptr, 0};
+  EXPECT_EQ(Kobu_PopupCreate(canvas_, &info), errBadPopupSlot);
+}
+
 TEST_F(PopupPressTest, AResultOfOneLeavesAPopupThatTookTheRowAlone) {
   const int32_t p = OpenMenu(10, 10, Item(7), 1);
   Frame();
