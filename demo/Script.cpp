@@ -209,6 +209,8 @@ class Player {
 
   void ExpectMarked(int32_t object) {
     Expect(scene_.Counts().MenuChoices > 0, "choosing Mark reached no menu callback");
+    Expect(scene_.Counts().MenuCloses > 0 && scene_.MenuPopup() == 0,
+           "the menu did not close after the choice");
     for (const Figure& figure : scene_.Figures())
       if (figure.Object == object) Expect(figure.Marked, "the chosen walker is not marked");
   }
@@ -219,7 +221,10 @@ class Player {
            "the arrow keys did not scroll the workspace");
   }
 
-  void ExpectAdded() { Expect(scene_.Counts().ButtonClicks == 1, "the button did not report one click"); }
+  void ExpectAdded() {
+    Expect(scene_.Counts().HotAreaGone > 0, "leaving the hot area was not reported");
+    Expect(scene_.Counts().ButtonClicks == 1, "the button did not report one click");
+  }
 
   void ExpectRemoved() {
     Expect(scene_.Figures().size() + 1 == figuresBefore_, "choosing Remove did not remove the walker");

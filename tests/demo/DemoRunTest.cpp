@@ -42,6 +42,10 @@ int FramePixelsChanged(const Pixels& shot, const Pixels& frame) {
   return changed;
 }
 
+int FramePixelsChecked() {
+  return (kViewCut - 4) * (kViewCut - 3) / 2 * 4 + (kBarRight - kBarLeft) * (kBarBottom - kBarTop);
+}
+
 // The share of the view's middle that still shows the frame picture's own pixels there.
 double ViewShowingFrame(const Pixels& shot, const Pixels& frame) {
   int same = 0, all = 0;
@@ -74,7 +78,12 @@ TEST(DemoRun, HeadlessRunExitsCleanlyAndSavesScreenshotsOfItsWindow) {
     ASSERT_EQ(problem, "");
     ASSERT_EQ(shot.Width, kDemoWindowWidth);
     ASSERT_EQ(shot.Height, kDemoWindowHeight);
-    if (path.find("redrawn-areas") != std::string::npos) continue;  // shows only what was repainted
+    if (path.find("redrawn-areas") != std::string::npos) {
+      // Ctrl+Alt+D: the window is blanked before each transfer, and on the still scene the
+      // frame repainted only the hot-area label, so the frame picture shows nowhere else.
+      EXPECT_EQ(FramePixelsChanged(shot, frame), FramePixelsChecked());
+      continue;
+    }
     EXPECT_EQ(FramePixelsChanged(shot, frame), 0) << "the frame picture lies around the octagonal view";
     EXPECT_LT(ViewShowingFrame(shot, frame), 0.01) << "the view shows the workspace, not the frame";
     shots.push_back(shot);
