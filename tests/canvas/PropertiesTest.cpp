@@ -1,5 +1,6 @@
 // Applying properties records: the order of the steps, what a failing step leaves, cursors,
 // callbacks, keys, polygon regions and the window shape.
+#include <cstring>
 #include <vector>
 
 #include "CanvasTest.h"
@@ -20,7 +21,9 @@ class PropertiesTest : public CanvasTest {
       for (int32_t x = 0; x < kViewWidth; ++x) pattern.push_back(PatternColour(x, y));
     archive.AddSolid("FRAME", kWidth, kHeight, kRed)
         .AddSolid("GREENFRAME", kWidth, kHeight, kGreen)
-        .Add("BACK", kViewWidth, kViewHeight, pattern);
+        .Add("BACK", kViewWidth, kViewHeight, pattern)
+        .AddSolid("TEXTFRAME", 320, 40, kRed)
+        .AddSolid("TEXTBACK", 320, 40, kBlue);
     base_ = archive.Write();
   }
 
@@ -117,7 +120,8 @@ TEST_F(PropertiesTest, AFailingStepKeepsTheEarlierStepsOnly) {
   record.Flags = cpPosition | cpFramePicture | cpWindowColour | cpCursors;
   record.Left = 7;
   record.Top = 9;
-  record.FrameImageId = "NOPE";  // step 7 fails; position is step 3, colour 9, cursors 15
+  // The frame picture fails; the position is applied before it, colour and cursors after it.
+  record.FrameImageId = "NOPE";
   record.WindowColour = kYellow;
   record.Cursor = crHandPoint;
   EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &record), errFailed);
@@ -302,6 +306,45 @@ TEST_F(PropertiesTest, CtrlAltRRedrawsAtOnce) {
   ExpectFrameAndView(canvas, kRed);
   PressKey(canvas, 'R', KOBU_CTRL | KOBU_ALT | KOBU_SHIFT);
   ExpectFrameAndView(canvas, kGreen);
+}
+
+// A canvas whose view can hold a floating line; its text object is made by an empty line.
+KobuCanvas TextCanvas(const std::string& base, const char* line) {
+  TCanvasProperties record = CanvasRecord(base, "TEXTFRAME", "TEXTBACK", 320, 40, 0, 0, 320, 40);
+  record.Flags |= cpTextBox;
+  record.TextBox = TTextBox{2, 2, 316, 16, 0, 0xFFFFFF, 0x000000};
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  EXPECT_EQ(Kobu_DisplayFloatingText(canvas, line, static_cast<int32_t>(std::strlen(line))), 0);
+  return canvas;
+}
+
+// Ctrl+Alt+V queues the version line and the credit line; what the canvas shows for each is
+// what a twin canvas shows that was given that line by the host.
+TEST_F(PropertiesTest, CtrlAltVQueuesTheVersionLines) {
+  uint32_t tick = 1000;
+  const KobuCanvas canvas = TextCanvas(base_, "");
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+  ASSERT_EQ(KobuHeadless_SetClock(tick += 4000, 0), 0);
+  ASSERT_EQ(Kobu_Update(), 0);  // the empty line has expired: nothing is queued
+  const WindowPixels plain = ReadWindow(canvas);
+  PressKey(canvas, 'V', KOBU_CTRL | KOBU_ALT);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const WindowPixels first = ReadWindow(canvas);
+  ASSERT_EQ(KobuHeadless_SetClock(tick += 2600, 0), 0);  // two lines queued: 2500 ms each
+  ASSERT_EQ(Kobu_Update(), 0);
+  const WindowPixels second = ReadWindow(canvas);
+  EXPECT_NE(first.Colours, plain.Colours);
+  EXPECT_NE(second.Colours, first.Colours);
+
+  for (const auto& [line, shown] : {std::pair{"KobuVideo graphics engine, ver 1.0", &first},
+                                    std::pair{"Built on zlib, pixman, FreeType and SDL", &second}}) {
+    SCOPED_TRACE(line);
+    const KobuCanvas twin = TextCanvas(base_, line);
+    ASSERT_EQ(Kobu_CanvasSwitch(twin), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    EXPECT_EQ(ReadWindow(twin).Colours, shown->Colours);
+  }
 }
 
 // A paint message runs a whole frame, so a pending full redraw reaches the window with it.

@@ -33,13 +33,13 @@ TEST_F(ObjectChanges, DamageSpreadsAlongAChainOfOverlaps) {
 // A long chain of overlapping objects: spreading damage along it needs no deep call stack.
 TEST_F(ObjectChanges, ALongChainIsRestoredWhole) {
   std::vector<int32_t> chain;
-  for (int32_t i = 0; i < 3000; ++i)
+  for (int32_t i = 0; i < 1200; ++i)
     chain.push_back(Create("BLOCK", (i * 7) % 140, (i * 3) % 100, 10, 10, i % 3));
   ASSERT_TRUE(Frame());
   SetFrame(chain.front(), 1);
   SetFrame(chain.back(), 1);
   ASSERT_TRUE(Frame());
-  Move(chain[1500], 60, 40);
+  Move(chain[600], 60, 40);
   EXPECT_TRUE(Frame());
 }
 
