@@ -29,6 +29,7 @@ findings=build-fuzz/findings/$target
 mkdir -p "$work" "$findings"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 # One process, one worker: the machine is shared.
 exec "build-fuzz/fuzz/fuzz_$target" "$work" "fuzz/corpus/$target" -max_total_time="$seconds" \
   -artifact_prefix="$findings/" -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 "$@"
