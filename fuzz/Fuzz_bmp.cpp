@@ -3,6 +3,7 @@
 // pixel for pixel.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <span>
 
@@ -22,13 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(picture.Width() >= 0 && picture.Height() >= 0, "a decoded picture has a negative size");
   Require(picture.Width() <= kobu::kMaxBmpSide && picture.Height() <= kobu::kMaxBmpSide,
           "a decoded picture is larger than the reader's limit");
-  if (picture.IsEmpty()) return 0;
+  // A few bytes of run-length data may describe a picture of a gigabyte; such pictures are
+  // decoded but not written back, which would only measure the writer's speed.
+  const int64_t pixels = int64_t{picture.Width()} * picture.Height();
+  if (picture.IsEmpty() || pixels > (int64_t{1} << 22)) return 0;
 
   const kobu::Bitmap again = kobu::ReadBmp(kobu::WriteBmp(picture));
   Require(again.Width() == picture.Width() && again.Height() == picture.Height(),
           "a written picture reads back with another size");
-  for (int32_t y = 0; y < picture.Height(); ++y)
-    for (int32_t x = 0; x < picture.Width(); ++x)
-      Require(again.GetPixel(x, y) == picture.GetPixel(x, y), "a written picture reads back with other pixels");
+  Require(std::memcmp(again.Data(), picture.Data(), sizeof(kobu::Pixel) * static_cast<size_t>(pixels)) == 0,
+          "a written picture reads back with other pixels");
   return 0;
 }
