@@ -92,7 +92,9 @@ void LookUpAndDraw(kobu::TZUZIdidad& archive, ByteReader& in) {
     }
   }
   try {
-    kobu::TBitmap2 unknown("NO SUCH PICTURE");  // shows its message box and fails
+    // Directory names hold at most 31 characters, so this id is in no directory: it shows its
+    // message box and fails.
+    kobu::TBitmap2 unknown("NO SUCH PICTURE IN ANY DIRECTORY AT ALL");
     Require(false, "a handle was made for an id the directory does not hold");
   } catch (const std::exception&) {
   }
