@@ -80,7 +80,10 @@ void LookUpAndDraw(kobu::TZUZIdidad& archive, ByteReader& in) {
   for (const kobu::ArchiveEntry& entry : entries) {
     const int32_t index = archive.IndexOfID(entry.Name);
     Require(index >= 0 && index <= archive.Count(), "a lookup answered an index outside the directory");
-    if (index == 0 || handles == kMostHandles || kobu::UpperCaseId(entry.Name) != entry.Name) continue;
+    // Handles upper-case their id, and the reserved id names a picture of the handle's own.
+    if (index == 0 || handles == kMostHandles || kobu::UpperCaseId(entry.Name) != entry.Name ||
+        entry.Name == kobu::kPrivateImageId)
+      continue;
     kobu::Rect rect;
     archive.GetImageRect(entry.Name, rect);
     ++handles;
