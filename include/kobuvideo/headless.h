@@ -68,6 +68,8 @@ KOBU_API int32_t KobuHeadless_HitTest(KobuCanvas canvas, int32_t x, int32_t y) K
    the window's own. */
 KOBU_API int32_t KobuHeadless_ReadPixels(KobuCanvas canvas, uint32_t* pixels, int32_t width,
                                          int32_t height) KOBU_NOEXCEPT;
+/* The window's picture as an 8-bit RGB PNG file at path; errFailed for a window of no pixels
+   or a file that cannot be written. */
 KOBU_API int32_t KobuHeadless_SavePng(KobuCanvas canvas, const char* path) KOBU_NOEXCEPT;
 /* Texts shown since the last call, each followed by a line break; returns how many. Copies as
    much as fits in size - 1 bytes and a terminating zero, and forgets the texts even when they

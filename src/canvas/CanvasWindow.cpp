@@ -25,7 +25,7 @@ TVideoForm::TVideoForm() : window_(CreatePlatformWindow()) {
   window_->SetPosition(FormResource::Left, FormResource::Top);
   window_->SetSize(FormResource::ClientWidth, FormResource::ClientHeight);
   window_->SetColour(ColourToPixel(FormResource::Colour));
-  window_->Canvas().SetFont(Font());
+  // The window surface's font is already the form's ("MS Sans Serif", -11); its colour:
   window_->Canvas().SetFontColour(ColourToPixel(clWindowText));
   // The renderer sets the key colour of each frame it draws; a pixel never chooses it.
   SpriteScratch.SetTransparentColour(kWhite);

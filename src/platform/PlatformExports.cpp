@@ -11,8 +11,10 @@
 #include "Font.h"
 #include "MessageQueue.h"
 #include "Platform.h"
+#include "PngCodec.h"
 #include "Surface.h"
 #include "backends/headless/HeadlessBackend.h"
+#include "backends/headless/HeadlessWindow.h"
 #include "kobuvideo/headless.h"
 #include "kobuvideo/platform.h"
 
@@ -71,7 +73,8 @@ std::optional<std::vector<Size>> DisplayModesFrom(const int32_t* sizes, int32_t 
   if (count < 0 || (count > 0 && sizes == nullptr)) throw PlatformError("Bad display-mode list.");
   std::vector<Size> modes;
   modes.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) modes.push_back(Size{sizes[2 * i], sizes[2 * i + 1]});
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+    modes.push_back(Size{sizes[2 * i], sizes[2 * i + 1]});
   return modes;
 }
 
@@ -100,6 +103,19 @@ void ReadPixelsOf(Window& window, uint32_t* pixels, int32_t width, int32_t heigh
       pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = PixelToColour(surface.GetPixel(x, y));
     }
   }
+}
+
+// A headless window's picture is written as it is; any other window's is read off its surface.
+void SavePictureOf(Window& window, const char* path) {
+  if (const auto* headless = dynamic_cast<const HeadlessWindow*>(&window))
+    return WritePng(headless->Picture(), path);
+  Bitmap picture(window.Width(), window.Height());
+  const Surface& surface = window.Canvas();
+  for (int32_t y = 0; y < picture.Height(); ++y) {
+    Pixel* row = picture.Row(y);
+    for (int32_t x = 0; x < picture.Width(); ++x) row[x] = surface.GetPixel(x, y);
+  }
+  WritePng(picture, path);
 }
 
 // Each text followed by a line break, all of it cut to fit size - 1 bytes, then a zero.
@@ -256,8 +272,8 @@ int32_t KobuHeadless_ReadPixels(KobuCanvas canvas, uint32_t* pixels, int32_t wid
 int32_t KobuHeadless_SavePng(KobuCanvas canvas, const char* path) noexcept {
   return Guarded([&] {
     if (path == nullptr) return kFailed;
-    CanvasWindow(canvas);
-    return kFailed;  // PNG writing is not built in yet
+    SavePictureOf(CanvasWindow(canvas), path);
+    return 0;
   });
 }
 

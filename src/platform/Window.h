@@ -51,6 +51,7 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Position on the screen and size (the window has no border: the size is the client size).
+  // As on a desktop, what showing or growing a window uncovers joins its update area.
   virtual void SetPosition(int32_t left, int32_t top) = 0;
   virtual void SetSize(int32_t width, int32_t height) = 0;
   virtual Rect ScreenRect() const = 0;  // (left, top, left + width, top + height)

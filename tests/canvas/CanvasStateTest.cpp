@@ -60,6 +60,56 @@ struct StateCase {
   int CurrentAfter;
 };
 
+TEST_F(CanvasStateTest, StateAndSwitchFollowTheirRules) {
+  const StateCase cases[] = {
+      {"state 0 shows nothing", false, false, 0, [](auto a, auto) { return Kobu_CanvasSetState(a, 0); },
+       errBadCanvasState, false, false, 0},
+      {"state 1 shows", false, false, 0, [](auto a, auto) { return Kobu_CanvasSetState(a, 1); }, 0, true,
+       false, 0},
+      {"state 1 on a shown canvas", true, false, 0, [](auto a, auto) { return Kobu_CanvasSetState(a, 1); }, 0,
+       true, false, 0},
+      {"state 2 hides", true, false, 0, [](auto a, auto) { return Kobu_CanvasSetState(a, 2); }, 0, false,
+       false, 0},
+      {"state 3 on a hidden canvas", false, false, 0, [](auto a, auto) { return Kobu_CanvasSetState(a, 3); },
+       errBadCanvasState, false, false, 0},
+      {"state 3 on a shown canvas", true, false, 0, [](auto a, auto) { return Kobu_CanvasSetState(a, 3); },
+       errBadCanvasState, true, false, 0},
+      {"state 5 shows, other bits ignored", false, false, 0,
+       [](auto a, auto) { return Kobu_CanvasSetState(a, 5); }, 0, true, false, 0},
+      {"switch to 0", true, false, 1, [](auto, auto) { return Kobu_CanvasSwitch(0); }, errBadCanvasState,
+       true, false, 1},
+      {"switch to an error code", true, false, 1, [](auto, auto) { return Kobu_CanvasSwitch(0x7FFFFFFD); },
+       errBadCanvasState, true, false, 1},
+      {"switch to the current canvas", false, true, 1, [](auto a, auto) { return Kobu_CanvasSwitch(a); }, 0,
+       false, true, 1},
+      {"switch from a shown canvas to a hidden one", true, false, 1,
+       [](auto, auto b) { return Kobu_CanvasSwitch(b); }, 0, true, true, 2},
+      {"switch from a hidden canvas to a shown one", false, true, 1,
+       [](auto, auto b) { return Kobu_CanvasSwitch(b); }, 0, false, false, 2},
+      {"switch with no current canvas hides", false, true, 0,
+       [](auto, auto b) { return Kobu_CanvasSwitch(b); }, 0, false, false, 2},
+      {"switch with no current canvas keeps hidden", false, false, 0,
+       [](auto, auto b) { return Kobu_CanvasSwitch(b); }, 0, false, false, 2},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    KillAllCanvases();
+    a_ = CreateCanvasOrFail(Record());
+    b_ = CreateCanvasOrFail(Record());
+    if (c.Current != 0) {
+      ASSERT_EQ(Kobu_CanvasSwitch(c.Current == 1 ? a_ : b_), 0);
+    }
+    // Switching leaves the canvas hidden when none was current, so visibility comes after.
+    ASSERT_EQ(Kobu_CanvasSetState(a_, c.AVisible ? csShow : csHide), 0);
+    ASSERT_EQ(Kobu_CanvasSetState(b_, c.BVisible ? csShow : csHide), 0);
+
+    EXPECT_EQ(c.Call(a_, b_), c.Result);
+    EXPECT_EQ(IsVisible(a_), c.AVisibleAfter);
+    EXPECT_EQ(IsVisible(b_), c.BVisibleAfter);
+    EXPECT_EQ(CurrentOf(), c.CurrentAfter);
+  }
+}
+
 TEST_F(CanvasStateTest, KillingTheCurrentCanvasLeavesNoneCurrent) {
   ASSERT_EQ(Kobu_CanvasSwitch(a_), 0);
   ASSERT_EQ(Kobu_CanvasSetState(a_, csShow), 0);

@@ -1,5 +1,6 @@
 // Applying properties records: the order of the steps, what a failing step leaves, cursors,
 // callbacks, keys, polygon regions and the window shape.
+#include <cstring>
 #include <vector>
 
 #include "CanvasTest.h"
@@ -20,7 +21,9 @@ class PropertiesTest : public CanvasTest {
       for (int32_t x = 0; x < kViewWidth; ++x) pattern.push_back(PatternColour(x, y));
     archive.AddSolid("FRAME", kWidth, kHeight, kRed)
         .AddSolid("GREENFRAME", kWidth, kHeight, kGreen)
-        .Add("BACK", kViewWidth, kViewHeight, pattern);
+        .Add("BACK", kViewWidth, kViewHeight, pattern)
+        .AddSolid("TEXTFRAME", 320, 40, kRed)
+        .AddSolid("TEXTBACK", 320, 40, kBlue);
     base_ = archive.Write();
   }
 
@@ -92,6 +95,46 @@ TEST_F(PropertiesTest, TheWindowTakesPositionSizeAndColour) {
   EXPECT_EQ(state.Colour, 0x123456u);
 }
 
+TEST_F(PropertiesTest, TheFirstFrameShowsTheFramePictureAroundTheView) {
+  ExpectFrameAndView(ShownCanvas(Record()), kRed);
+}
+
+// The archive is switched before the pictures are fetched, so an id is found in the archive
+// the same record names, not in the one open before.
+TEST_F(PropertiesTest, AnImageIdIsFoundInTheArchiveOfTheSameRecord) {
+  CreateCanvasOrFail(Record());
+  TestArchive other(UniqueArchiveName("other"));
+  other.AddSolid("ONLYHERE", kWidth, kHeight, kYellow).AddSolid("BACK", kViewWidth, kViewHeight, kBlue);
+  TCanvasProperties record = CanvasRecord(other.Write(), "ONLYHERE", "BACK", kWidth, kHeight, kViewLeft,
+                                          kViewTop, kViewWidth, kViewHeight);
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  const WindowPixels window = ReadWindow(canvas);
+  EXPECT_EQ(window.At(0, 0), kYellow);
+  EXPECT_EQ(window.At(kViewLeft, kViewTop), kBlue);
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(PropertiesTest, AFailingStepKeepsTheEarlierStepsOnly) {
+  const KobuCanvas canvas = ShownCanvas(Record());
+  TCanvasProperties record{};
+  record.Flags = cpPosition | cpFramePicture | cpWindowColour | cpCursors;
+  record.Left = 7;
+  record.Top = 9;
+  record.FrameImageId = "NOPE";  // step 7 fails; position is step 3, colour 9, cursors 15
+  record.WindowColour = kYellow;
+  record.Cursor = crHandPoint;
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &record), errFailed);
+  EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{"ZUZIDIDAD: ID='NOPE' doesn't exist"});
+  const KobuWindowState state = WindowOf(canvas);
+  EXPECT_EQ(state.Left, 7);
+  EXPECT_EQ(state.Top, 9);
+  EXPECT_EQ(state.Colour, kBtnFaceColour);
+  EXPECT_EQ(state.Cursor, crDefault);
+  // The old frame picture went before the new one failed: a full redraw shows the window colour.
+  PressKey(canvas, 'R', KOBU_CTRL | KOBU_ALT);
+  ExpectFrameAndView(canvas, kBtnFaceColour);
+}
+
 TEST_F(PropertiesTest, CreateFailsCleanlyWhenAStepFails) {
   struct Case {
     const char* Name;
@@ -114,6 +157,25 @@ TEST_F(PropertiesTest, CreateFailsCleanlyWhenAStepFails) {
     EXPECT_EQ(Kobu_CanvasCreate(&record), KobuCanvas{errCreateFailed});
     TakeMessageBoxes();
   }
+}
+
+TEST_F(PropertiesTest, NullPolygonPointsFailAndShortPolygonsAreEmpty) {
+  const KobuCanvas canvas = CreateCanvasOrFail(Record());
+  const TKobuPoint two[] = {{0, 0}, {10, 10}};
+  const TPolygonRef nullPoints[] = {{4, nullptr}};
+  const TPolygonRef shortPolygon[] = {{2, two}};
+  TCanvasProperties record{};
+  record.Flags = cpViewPolygons;
+  record.ViewPolygonCount = 1;
+  record.ViewPolygons = nullPoints;
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &record), errFailed);
+  record.ViewPolygons = shortPolygon;
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &record), 0);
+  // An empty outline shows nothing of the workspace: the frame picture is everywhere.
+  EXPECT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+  PressKey(canvas, 'R', KOBU_CTRL | KOBU_ALT);
+  const WindowPixels window = ReadWindow(canvas);
+  for (uint32_t colour : window.Colours) ASSERT_EQ(colour, kRed);
 }
 
 TEST_F(PropertiesTest, TheShapeChangesOnlyAtARebuild) {
@@ -227,6 +289,109 @@ TEST_F(PropertiesTest, EveryKeyReleaseReachesOnKey) {
   ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &cleared), 0);
   PressKey(canvas, 'A', 0);
   EXPECT_EQ(keyCalls.size(), expected.size());
+}
+
+// Ctrl+Alt+R redraws a canvas that is not current at once, and only that key does.
+TEST_F(PropertiesTest, CtrlAltRRedrawsAtOnce) {
+  const KobuCanvas canvas = ShownCanvas(Record());
+  TCanvasProperties green{};
+  green.Flags = cpFramePicture;
+  green.FrameImageId = "GREENFRAME";
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &green), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectFrameAndView(canvas, kRed);
+  PressKey(canvas, 'R', KOBU_ALT);
+  PressKey(canvas, 'X', KOBU_CTRL | KOBU_ALT);
+  ExpectFrameAndView(canvas, kRed);
+  PressKey(canvas, 'R', KOBU_CTRL | KOBU_ALT | KOBU_SHIFT);
+  ExpectFrameAndView(canvas, kGreen);
+}
+
+// A canvas whose view can hold a floating line; its text object is made by an empty line.
+KobuCanvas TextCanvas(const std::string& base, const char* line) {
+  TCanvasProperties record = CanvasRecord(base, "TEXTFRAME", "TEXTBACK", 320, 40, 0, 0, 320, 40);
+  record.Flags |= cpTextBox;
+  record.TextBox = TTextBox{2, 2, 316, 16, 0, 0xFFFFFF, 0x000000};
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  EXPECT_EQ(Kobu_DisplayFloatingText(canvas, line, static_cast<int32_t>(std::strlen(line))), 0);
+  return canvas;
+}
+
+// Ctrl+Alt+V queues the version line and the credit line; what the canvas shows for each is
+// what a twin canvas shows that was given that line by the host.
+TEST_F(PropertiesTest, CtrlAltVQueuesTheVersionLines) {
+  uint32_t tick = 1000;
+  const KobuCanvas canvas = TextCanvas(base_, "");
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+  ASSERT_EQ(KobuHeadless_SetClock(tick += 4000, 0), 0);
+  ASSERT_EQ(Kobu_Update(), 0);  // the empty line has expired: nothing is queued
+  const WindowPixels plain = ReadWindow(canvas);
+  PressKey(canvas, 'V', KOBU_CTRL | KOBU_ALT);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const WindowPixels first = ReadWindow(canvas);
+  ASSERT_EQ(KobuHeadless_SetClock(tick += 2600, 0), 0);  // two lines queued: 2500 ms each
+  ASSERT_EQ(Kobu_Update(), 0);
+  const WindowPixels second = ReadWindow(canvas);
+  EXPECT_NE(first.Colours, plain.Colours);
+  EXPECT_NE(second.Colours, first.Colours);
+
+  for (const auto& [line, shown] : {std::pair{"KobuVideo graphics engine, ver 1.0", &first},
+                                    std::pair{"Built on zlib, pixman, FreeType and SDL", &second}}) {
+    SCOPED_TRACE(line);
+    const KobuCanvas twin = TextCanvas(base_, line);
+    ASSERT_EQ(Kobu_CanvasSwitch(twin), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    EXPECT_EQ(ReadWindow(twin).Colours, shown->Colours);
+  }
+}
+
+// A paint message runs a whole frame, so a pending full redraw reaches the window with it.
+TEST_F(PropertiesTest, APaintMessageRunsAFrame) {
+  const KobuCanvas canvas = ShownCanvas(Record());
+  TCanvasProperties green{};
+  green.Flags = cpFramePicture;
+  green.FrameImageId = "GREENFRAME";
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &green), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectFrameAndView(canvas, kRed);
+  ASSERT_EQ(KobuHeadless_Expose(canvas, 0, 0, 1, 1), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectFrameAndView(canvas, kGreen);
+  EXPECT_EQ(WindowOf(canvas).UpdatePending, 0);
+}
+
+// With Ctrl+Alt+D on, a frame blanks the window and shows only what it repaints; a record of
+// no fields still asks for a full redraw and changes nothing else.
+TEST_F(PropertiesTest, FlagsZeroOnlyAsksForAFullRedraw) {
+  const KobuCanvas canvas = ShownCanvas(Record());
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);  // hides it: no canvas was current before
+  ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+  KobuPlatform_ProcessMessages();
+  const KobuWindowState before = WindowOf(canvas);
+  PressKey(canvas, 'D', KOBU_CTRL | KOBU_ALT);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(AllWhite(canvas)) << "a frame with nothing to repaint, redraws shown";
+
+  TCanvasProperties nothing{};
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &nothing), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectFrameAndView(canvas, kRed);
+  const KobuWindowState after = WindowOf(canvas);
+  EXPECT_EQ(after.Left, before.Left);
+  EXPECT_EQ(after.Top, before.Top);
+  EXPECT_EQ(after.Width, before.Width);
+  EXPECT_EQ(after.Height, before.Height);
+  EXPECT_EQ(after.Colour, before.Colour);
+  EXPECT_EQ(after.Cursor, before.Cursor);
+  int32_t offset[2] = {1, 1};
+  ASSERT_EQ(Kobu_WorkspaceGetOffset(canvas, offset), 0);
+  EXPECT_EQ(offset[0], 0);
+  EXPECT_EQ(offset[1], 0);
+
+  PressKey(canvas, 'D', KOBU_CTRL | KOBU_ALT);  // off again: a quiet frame leaves the picture
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectFrameAndView(canvas, kRed);
 }
 
 }  // namespace

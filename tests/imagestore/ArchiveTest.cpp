@@ -463,5 +463,43 @@ TEST_F(ArchiveTest, AnEmptyPathOpensFilesInTheCurrentFolder) {
   EXPECT_TRUE(created);
 }
 
+TEST_F(ArchiveTest, WriteArchiveWritesAPairThatAKeeperReads) {
+  const std::string base = FreshBase("written");
+  Bitmap atlas(5, 2);
+  atlas.SetPixel(4, 1, MakePixel(1, 2, 3));
+  const std::vector<ArchiveEntry> entries = {{"FIRST", {0, 0, 2, 2}}, {std::string(31, 'N'), {2, 0, 5, 2}}};
+  WriteArchive(base, atlas, entries);
+  TZUZIdidad keeper(base);
+  EXPECT_EQ(keeper.Count(), 2);
+  const std::vector<ArchiveEntry> read = keeper.Entries();
+  ASSERT_EQ(read.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(read[i].Name, entries[i].Name);
+    EXPECT_EQ(read[i].Area, entries[i].Area);
+  }
+  EXPECT_EQ(keeper.IndexOfID(std::string(31, 'N')), 2);
+  keeper.LoadAtlas();
+  ASSERT_TRUE(keeper.Loaded());
+  EXPECT_EQ(keeper.Atlas()->GetPixel(4, 1), MakePixel(1, 2, 3));
+  EXPECT_EQ(keeper.Atlas()->GetPixel(0, 0), kWhite);
+}
+
+TEST_F(ArchiveTest, WriteArchiveRefusesBeforeWritingAnything) {
+  const std::string base = FreshBase("refused");
+  const Bitmap atlas(2, 2);
+  EXPECT_THROW(WriteArchive(base, atlas, {{std::string(32, 'L'), {0, 0, 1, 1}}}), EngineError);
+  EXPECT_FALSE(Exists(base + ".bmpbk"));
+  EXPECT_FALSE(Exists(base + ".datbk"));
+
+  WriteArchive(base, atlas, {{"OLD", {0, 0, 1, 1}}});
+  const Bytes picture = ReadFileBytes(base + ".bmpbk"), directory = ReadFileBytes(base + ".datbk");
+  {
+    TZUZIdidad holder(base);
+    EXPECT_THROW(WriteArchive(base, Bitmap(3, 3), {{"NEW", {0, 0, 3, 3}}}), EngineError);
+  }
+  EXPECT_EQ(ReadFileBytes(base + ".bmpbk"), picture);
+  EXPECT_EQ(ReadFileBytes(base + ".datbk"), directory);
+}
+
 }  // namespace
 }  // namespace kobu

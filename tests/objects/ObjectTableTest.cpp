@@ -61,6 +61,10 @@ struct OrderCase {
   bool AOnTop;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class DrawingOrder : public ObjectTable, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(DrawingOrder, DecidesWhichObjectShows) {
@@ -115,6 +119,10 @@ struct SharedPixelsCase {
   const char* PictureB;
   int32_t XB, YB, WB, HB;
 };
+
+void PrintTo(const SharedPixelsCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class SharedPixels : public ObjectTable, public ::testing::WithParamInterface<SharedPixelsCase> {};
 

@@ -209,6 +209,42 @@ std::vector<ReadCase> ReadCases() {
                     .Palette = kFourColours,
                     .Pixels = {5, 0x12, 0, 0, 0, 3, 0x32, 0x10, 0, 1}},
                    {B, G, R, K, K, R, G, R, G, R}});
+  // Five nibbles take three bytes, padded to four.
+  cases.push_back({"RLE4 odd absolute run is padded",
+                   {.Width = 6,
+                    .Height = 1,
+                    .BitsPerPixel = 4,
+                    .Compression = 2,
+                    .Palette = kFourColours,
+                    .Pixels = {0, 5, 0x12, 0x31, 0x20, 0, 1, 0x30, 0, 1}},
+                   {R, G, B, R, G, B}});
+  cases.push_back({"RLE8 data ending without an end of picture",
+                   {.Width = 2,
+                    .Height = 2,
+                    .BitsPerPixel = 8,
+                    .Compression = 1,
+                    .Palette = kFourColours,
+                    .Pixels = {2, 1, 0, 0, 2, 2}},
+                   {G, G, R, R}});
+  // Four-bit fields scale to 0..255: 15 is 255, 8 is 136.
+  cases.push_back({"16 bit 4-4-4 bit fields inside a V3 header",
+                   {.HeaderSize = 56,
+                    .Width = 1,
+                    .Height = 1,
+                    .BitsPerPixel = 16,
+                    .Compression = 3,
+                    .Masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
+                    .Pixels = {0x80, 0x0F, 0, 0}},
+                   {MakePixel(255, 136, 0)}});
+  cases.push_back({"32 bit bit fields inside a V2 header",
+                   {.HeaderSize = 52,
+                    .Width = 1,
+                    .Height = 1,
+                    .BitsPerPixel = 32,
+                    .Compression = 3,
+                    .Masks = {0xFF0000, 0xFF00, 0xFF},
+                    .Pixels = {1, 2, 3, 0}},
+                   {MakePixel(3, 2, 1)}});
   return cases;
 }
 

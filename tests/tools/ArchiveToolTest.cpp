@@ -230,6 +230,20 @@ TEST(ArchiveTool, ListsEachIdWithItsRectangle) {
   EXPECT_NE(run.Out.find("B\t"), std::string::npos);
 }
 
+TEST(ArchiveTool, TakesFileNamesThatLookLikeOptionsAfterADoubleDash) {
+  const std::string dir = Folder("dashes");
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  WriteFileBytes(dir + "/-odd.bmp", MakeBmp24(2, 1, {0xFF, 0xFF00}));
+  const ToolRun refused = RunTool({"pack", dir + "/atlas", "-odd.bmp"});
+  const ToolRun run = RunTool({"pack", dir + "/atlas", "--", "-odd.bmp"});
+  EXPECT_EQ(::chdir(previous), 0);
+  EXPECT_NE(refused.Exit, 0);
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(ReadPair(dir + "/atlas").Entries.at(0).first, "-ODD");
+}
+
 TEST(ArchiveTool, ListsAnArchiveWrittenByAnotherTool) {
   TestArchive archive("foreign");
   archive.AddSolid("ONE", 2, 2, 0xFF).AddSolid("Two", 3, 1, 0xFF00);

@@ -92,9 +92,20 @@ struct PackRequest {
 PackRequest ParsePack(const std::vector<std::string>& args) {
   PackRequest request;
   std::vector<std::pair<std::string, std::string>> named;  // id, file
+  bool options = true;                                     // until "--"
+  auto positional = [&](const std::string& arg) {
+    if (request.Base.empty())
+      request.Base = arg;
+    else
+      named.emplace_back(IdFromFileName(arg), arg);
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--force") {
+    if (options && arg == "--") {
+      options = false;
+    } else if (!options) {
+      positional(arg);
+    } else if (arg == "--force") {
       request.Force = true;
     } else if (arg == "--id" || arg.rfind("--id=", 0) == 0) {
       std::string value = arg == "--id" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(5);
@@ -102,12 +113,10 @@ PackRequest ParsePack(const std::vector<std::string>& args) {
       if (equals == std::string::npos || equals == 0 || equals + 1 == value.size())
         throw UsageError("--id takes NAME=FILE");
       named.emplace_back(UpperCaseId(value.substr(0, equals)), value.substr(equals + 1));
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
-    } else if (request.Base.empty()) {
-      request.Base = arg;
     } else {
-      named.emplace_back(IdFromFileName(arg), arg);
+      positional(arg);
     }
   }
   if (request.Base.empty()) throw UsageError("pack needs BASE");

@@ -1,0 +1,150 @@
+// kobu-demo: a small game that shows what the engine does. It writes its own image archive,
+// opens a window where a display answers and runs until Escape; without a display, or with
+// --headless, it plays a scripted session and saves screenshots.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "Archive.h"
+#include "Artwork.h"
+#include "DemoError.h"
+#include "Scene.h"
+#include "Script.h"
+#include "kobuvideo/headless.h"
+#include "kobuvideo/platform.h"
+
+namespace kobu {
+
+std::string DescribeResult(int32_t result) {
+  switch (result) {
+    case errNoObject:
+      return "errNoObject";
+    case errNoImageId:
+      return "errNoImageId";
+    case errBadRequest:
+      return "errBadRequest";
+    case errRequestNotAllowed:
+      return "errRequestNotAllowed";
+    case errNoFreeControl:
+      return "errNoFreeControl";
+    case errBadControl:
+      return "errBadControl";
+    case errBadPopupSlot:
+      return "errBadPopupSlot";
+    case errBadPopupInfo:
+      return "errBadPopupInfo";
+    case errFailed:
+      return "errFailed";
+    case errUpdateFailed:
+      return "errUpdateFailed";
+    case errCreateFailed:
+      return "errCreateFailed";
+    case errBadCanvasState:
+      return "errBadCanvasState";
+    default:
+      return "result " + std::to_string(result);
+  }
+}
+
+namespace {
+
+struct Options {
+  RunOptions Run;
+  bool Headless = false;
+  bool ArchiveOnly = false;
+  std::string DataDir;  // where the archive lives; the output folder unless given
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: kobu-demo [--headless] [--frames N] [--out DIR] [--data DIR] [--archive-only]\n"
+               "  --headless      render without a window and play a scripted session\n"
+               "  --frames N      frames to play (headless default 300; in a window: stop after N)\n"
+               "  --out DIR       where headless screenshots go (default out/demo)\n"
+               "  --data DIR      where the demo's image archive is written (default: the --out folder)\n"
+               "  --archive-only  write the archive and stop\n");
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--headless") {
+      options.Headless = true;
+    } else if (arg == "--archive-only") {
+      options.ArchiveOnly = true;
+    } else if (arg == "--frames" && hasValue) {
+      char* end = nullptr;
+      const long frames = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || frames < 1 || frames > 1000000)
+        throw DemoError("--frames wants a number from 1 to 1000000");
+      options.Run.Frames = static_cast<int>(frames);
+      options.Run.FramesGiven = true;
+    } else if (arg == "--out" && hasValue) {
+      options.Run.OutDir = argv[++i];
+    } else if (arg == "--data" && hasValue) {
+      options.DataDir = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      std::exit(0);
+    } else {
+      PrintUsage(stderr);
+      throw DemoError("unknown or incomplete argument: " + arg);
+    }
+  }
+  if (options.DataDir.empty()) options.DataDir = options.Run.OutDir;
+  return options;
+}
+
+std::string PrepareArchive(const std::string& dataDir) {
+  std::filesystem::create_directories(dataDir);
+  const std::string base = (std::filesystem::path(dataDir) / "demo").string();
+  if (WriteArchive(BuildArchive(DrawArtwork()), base))
+    std::printf("kobu-demo: wrote the image archive %s.bmpbk and %s.datbk\n", base.c_str(), base.c_str());
+  return base;
+}
+
+// Chooses the backend and tells whether the run is headless. A frozen clock is set before the
+// first canvas, so that everything the scene queues is timed on the script's clock.
+bool StartBackend(bool headless) {
+  Check(KobuPlatform_SelectBackend(headless ? KOBU_BACKEND_HEADLESS : KOBU_BACKEND_AUTO),
+        "KobuPlatform_SelectBackend");
+  // The headless functions start the chosen backend and answer only when it is the headless one.
+  if (KobuHeadless_SetClock(kScriptStartTick, kScriptStartSecond) == 0) return true;
+  if (headless) throw DemoError("the headless backend does not answer");
+  if (KobuPlatform_Backend() != KOBU_BACKEND_SDL) throw DemoError("no backend started");
+  return false;
+}
+
+int Run(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  const std::string archive = PrepareArchive(options.DataDir);
+  if (options.ArchiveOnly) return 0;
+  Check(Kobu_Initialize(), "Kobu_Initialize");
+  const bool headless = StartBackend(options.Headless);
+  if (headless && !options.Headless) std::printf("kobu-demo: no display answers; rendering headless\n");
+  Scene scene(archive);
+  if (headless) {
+    RunScripted(scene, options.Run);
+  } else {
+    RunInteractive(scene, options.Run);
+  }
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace kobu
+
+int main(int argc, char** argv) {
+  try {
+    return kobu::Run(argc, argv);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "kobu-demo: %s\n", failure.what());
+    return 1;
+  }
+}

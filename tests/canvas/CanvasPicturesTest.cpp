@@ -1,0 +1,232 @@
+// The window after the first frame: the frame picture around the view, the background
+// (tiled or not) inside it, clipped to the view outline.
+#include <algorithm>
+#include <vector>
+
+#include "CanvasTest.h"
+
+namespace kobu {
+namespace {
+
+// Even-odd test of a pixel's centre against a polygon, worked out independently of the engine.
+bool CentreInside(const std::vector<TKobuPoint>& polygon, int32_t x, int32_t y) {
+  const double px = x + 0.5, py = y + 0.5;
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const double xi = polygon[i].X, yi = polygon[i].Y, xj = polygon[j].X, yj = polygon[j].Y;
+    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+std::vector<uint32_t> Pattern(int32_t width, int32_t height) {
+  std::vector<uint32_t> colours;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) colours.push_back(PatternColour(x, y));
+  return colours;
+}
+
+// Yellow with a white bottom-left pixel: white is the stamp's key colour.
+std::vector<uint32_t> StampColours() {
+  std::vector<uint32_t> colours(16, kYellow);
+  colours[12] = kWhiteColour;
+  return colours;
+}
+
+class CanvasPicturesTest : public CanvasTest {
+ protected:
+  void SetUp() override {
+    CanvasTest::SetUp();
+    TestArchive archive(UniqueArchiveName("pictures"));
+    archive.AddSolid("FRAME", 40, 30, kRed)
+        .Add("BACK", 20, 10, Pattern(20, 10))
+        .AddSolid("WIDEFRAME", 250, 130, kRed)
+        .Add("TILE", 100, 60, Pattern(100, 60))
+        .Add("STAMP", 4, 4, StampColours())
+        .Add("SMALLTILE", 7, 5, Pattern(7, 5));
+    base_ = archive.Write();
+  }
+
+  // Compares the whole window with what the scene says each pixel shows.
+  template <typename Expected>
+  static void ExpectWindow(KobuCanvas canvas, Expected&& expected) {
+    const WindowPixels window = ReadWindow(canvas);
+    int wrong = 0;
+    for (int32_t y = 0; y < window.Height; ++y) {
+      for (int32_t x = 0; x < window.Width; ++x) {
+        const uint32_t want = expected(x, y);
+        if (window.At(x, y) != want && wrong++ < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << window.At(x, y)
+                        << ", not 0x" << want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  TCanvasProperties TiledRecord(int32_t workspaceWidth, int32_t workspaceHeight) const {
+    TCanvasProperties record = CanvasRecord(base_, "WIDEFRAME", "TILE", 250, 130, 0, 0, 250, 130);
+    record.Flags |= cpTile | cpWorkspaceSize;
+    record.WorkspaceWidth = workspaceWidth;
+    record.WorkspaceHeight = workspaceHeight;
+    return record;
+  }
+
+  std::string base_;
+};
+
+TEST_F(CanvasPicturesTest, ViewOutlinesClipTheBackground) {
+  struct Case {
+    const char* Name;
+    std::vector<std::vector<TKobuPoint>> Polygons;
+  };
+  const Case cases[] = {
+      {"a triangle", {{{10, 8}, {30, 8}, {10, 18}}}},
+      {"two overlapping squares unite",
+       {{{10, 8}, {20, 8}, {20, 18}, {10, 18}}, {{15, 8}, {25, 8}, {25, 18}, {15, 18}}}},
+      {"a self-crossing polygon, even-odd", {{{10, 8}, {30, 18}, {30, 8}, {10, 18}}}},
+      {"an outline past the view shows only the view", {{{0, 0}, {40, 0}, {40, 30}, {0, 30}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TPolygonRef> refs;
+    for (const auto& polygon : c.Polygons)
+      refs.push_back({static_cast<int32_t>(polygon.size()), polygon.data()});
+    TCanvasProperties record = CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10);
+    record.Flags |= cpViewPolygons;
+    record.ViewPolygonCount = static_cast<int32_t>(refs.size());
+    record.ViewPolygons = refs.data();
+    const KobuCanvas canvas = CreateCanvasOrFail(record);
+    ExpectWindow(canvas, [&](int32_t x, int32_t y) {
+      bool outlined = false;
+      for (const auto& polygon : c.Polygons) outlined = outlined || CentreInside(polygon, x, y);
+      const bool inView = x >= 10 && x < 30 && y >= 8 && y < 18;
+      return outlined && inView ? PatternColour(x - 10, y - 8) : kRed;
+    });
+  }
+}
+
+TEST_F(CanvasPicturesTest, ATiledBackgroundRepeatsFromTheTopLeftCorner) {
+  const KobuCanvas canvas = CreateCanvasOrFail(TiledRecord(250, 130));
+  // Tiles start at x 0, 100, 200 and y 0, 60, 120; the last row and column are cut.
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return PatternColour(x % 100, y % 60); });
+  const WindowPixels window = ReadWindow(canvas);
+  EXPECT_EQ(window.At(200, 120), PatternColour(0, 0));
+  EXPECT_EQ(window.At(249, 129), PatternColour(49, 9));
+  EXPECT_EQ(window.At(99, 59), PatternColour(99, 59));
+}
+
+TEST_F(CanvasPicturesTest, ASmallTileCoversALargeWorkspace) {
+  TCanvasProperties record = TiledRecord(250, 130);
+  record.BackgroundImageId = "SMALLTILE";
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return PatternColour(x % 7, y % 5); });
+}
+
+// Tiling, once asked for, stays on; the workspace keeps the size the host gave, and the view
+// past it shows what lies outside the workspace buffer (black).
+TEST_F(CanvasPicturesTest, TilingStaysOnAndKeepsTheWorkspaceSize) {
+  const KobuCanvas canvas = CreateCanvasOrFail(TiledRecord(250, 130));
+  TCanvasProperties smaller{};
+  smaller.Flags = cpWorkspaceSize | cpRebuild;
+  smaller.WorkspaceWidth = 150;
+  smaller.WorkspaceHeight = 70;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &smaller), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+  ASSERT_EQ(KobuHeadless_PostKeyUp(canvas, 'R', KOBU_CTRL | KOBU_ALT), 0);
+  KobuPlatform_ProcessMessages();
+  ExpectWindow(canvas,
+               [](int32_t x, int32_t y) { return x < 150 && y < 70 ? PatternColour(x % 100, y % 60) : 0u; });
+}
+
+TEST_F(CanvasPicturesTest, WithoutTilingTheWorkspaceIsThePicture) {
+  TCanvasProperties record = CanvasRecord(base_, "WIDEFRAME", "TILE", 250, 130, 0, 0, 250, 130);
+  record.Flags |= cpWorkspaceSize;
+  record.WorkspaceWidth = 250;
+  record.WorkspaceHeight = 130;
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return x < 100 && y < 60 ? PatternColour(x, y) : 0u; });
+}
+
+TEST_F(CanvasPicturesTest, TheScreenBufferFollowsTheWindowOnlyAtARebuild) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  TCanvasProperties moveView{};
+  moveView.Flags = cpViewOrigin | cpRebuild;
+  moveView.ViewLeft = 0;
+  moveView.ViewTop = 0;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &moveView), 0);
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return x < 20 && y < 10 ? PatternColour(x, y) : kRed; });
+}
+
+// Adds a directory entry to an archive written by TestArchive, as an outside tool could.
+void AppendDirectoryEntry(const std::string& base, const std::string& id, TestRect rect) {
+  std::vector<uint8_t> directory = ReadFileBytes(base + ".datbk");
+  ASSERT_GE(directory.size(), 48u);
+  std::vector<uint8_t> entry(48, 0);
+  std::copy(id.begin(), id.end(), entry.begin());
+  auto put = [](std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  };
+  put(entry, 32, rect.Left);
+  put(entry, 36, rect.Top);
+  put(entry, 40, rect.Right);
+  put(entry, 44, rect.Bottom);
+  const int32_t count = static_cast<int32_t>(directory.size() / 48 - 1);
+  directory.resize(48 * (count + 1));
+  directory.insert(directory.end(), entry.begin(), entry.end());
+  put(directory, 32, count + 1);
+  WriteFileBytes(base + ".datbk", directory);
+}
+
+TEST_F(CanvasPicturesTest, TilingAPictureWithoutPixelsFails) {
+  TestArchive archive(UniqueArchiveName("empty"));
+  archive.AddSolid("FRAME", 40, 30, kRed);
+  const std::string base = archive.Write();
+  AppendDirectoryEntry(base, "NARROW", {0, 0, 0, 10});
+  AppendDirectoryEntry(base, "FLAT", {0, 0, 10, 0});
+  for (const char* id : {"NARROW", "FLAT"}) {
+    SCOPED_TRACE(id);
+    TCanvasProperties record = CanvasRecord(base, "FRAME", id, 40, 30, 0, 0, 10, 10);
+    record.Flags |= cpTile | cpWorkspaceSize;
+    record.WorkspaceWidth = 40;
+    record.WorkspaceHeight = 30;
+    EXPECT_EQ(Kobu_CanvasCreate(&record), KobuCanvas{errCreateFailed});
+    record.Flags &= ~(cpTile | cpWorkspaceSize);
+    CreateCanvasOrFail(record);  // the picture alone is no failure
+  }
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+TEST_F(CanvasPicturesTest, ARebuildDropsPicturesStampedIntoTheBackground) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  TObjectInfo stamp{};
+  stamp.Flags = ofStamp;
+  stamp.X = 2;
+  stamp.Y = 3;
+  stamp.Width = 4;
+  stamp.Height = 4;
+  stamp.ImageId = "STAMP";
+  ASSERT_EQ(Kobu_ObjectCreate(canvas, &stamp), 0);
+  const TCanvasProperties redraw{};
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &redraw), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const auto scene = [](bool stamped) {
+    return [stamped](int32_t x, int32_t y) -> uint32_t {
+      if (x < 10 || x >= 30 || y < 8 || y >= 18) return kRed;
+      const int32_t wx = x - 10, wy = y - 8;
+      const bool onStamp = wx >= 2 && wx < 6 && wy >= 3 && wy < 7 && !(wx == 2 && wy == 6);
+      return stamped && onStamp ? kYellow : PatternColour(wx, wy);
+    };
+  };
+  ExpectWindow(canvas, scene(true));
+  TCanvasProperties rebuild{};
+  rebuild.Flags = cpRebuild;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &rebuild), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, scene(false));
+}
+
+}  // namespace
+}  // namespace kobu

@@ -1,0 +1,170 @@
+// The hover pass: hot-area handlers told hfOver on every pass while the pointer is over the
+// area and hfGone once when it leaves, with the button word; nothing while the window is not
+// the foreground window.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pointer/PointerScene.h"
+
+namespace kobu {
+namespace {
+
+using HoverTest = PointerScene;
+
+AreaCall Over(KobuCanvas canvas, int32_t id, int32_t x, int32_t y, int32_t buttons = 0,
+              int32_t userData = 0) {
+  return {canvas, id, hfOver | buttons, true, x, y, userData};
+}
+AreaCall Gone(KobuCanvas canvas, int32_t id, int32_t buttons = 0, int32_t userData = 0) {
+  return {canvas, id, hfGone | buttons, false, 0, 0, userData};
+}
+
+TEST_F(HoverTest, AreasSideBySideAreNeverBothUnderThePointer) {
+  const int32_t a = AddHotArea(10, 30, 20, 10, 11);  // (10, 30, 30, 40)
+  const int32_t b = AddHotArea(30, 30, 20, 10, 22);  // (30, 30, 50, 40)
+  struct Step {
+    int32_t X, Y;
+    std::vector<AreaCall> Calls;
+  };
+  const Step steps[] = {
+      {9, 35, {}},
+      {10, 35, {Over(canvas_, a, 10, 35, 0, 11)}},
+      {29, 39, {Over(canvas_, a, 29, 39, 0, 11)}},
+      {30, 35, {Gone(canvas_, a, 0, 11), Over(canvas_, b, 30, 35, 0, 22)}},
+      {49, 35, {Over(canvas_, b, 49, 35, 0, 22)}},
+      {50, 35, {Gone(canvas_, b, 0, 22)}},
+      {40, 40, {}},  // the bottom edge is not the area's
+      {40, 29, {}},
+      {51, 35, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.X << ", " << step.Y);
+    Log().Areas.clear();
+    Move(step.X, step.Y);
+    EXPECT_EQ(Log().Areas, step.Calls);
+  }
+}
+
+TEST_F(HoverTest, TheFarCornerIsOutsideTheArea) {
+  const int32_t id = AddHotArea(10, 10, 20, 20);
+  Move(30, 30);
+  EXPECT_TRUE(Log().Areas.empty());
+  Move(29, 29);
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Over(canvas_, id, 29, 29)});
+}
+
+TEST_F(HoverTest, ARestingPointerIsToldOverEveryFrameAndGoneOnce) {
+  const int32_t id = AddHotArea(10, 30, 20, 10);
+  Move(15, 35);
+  EXPECT_EQ(Log().Areas.size(), 1u);
+  Frame();  // the move already ran the pass for this frame
+  EXPECT_EQ(Log().Areas.size(), 1u);
+  for (int32_t frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>(4, Over(canvas_, id, 15, 35)));
+
+  Log().Areas.clear();
+  Move(15, 45);
+  for (int32_t frame = 0; frame < 3; ++frame) Frame();
+  Move(16, 46);
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Gone(canvas_, id)});
+}
+
+TEST_F(HoverTest, HandlersSeeTheButtonWord) {
+  const int32_t id = AddHotArea(10, 30, 20, 10);
+  Move(15, 35);
+  struct Step {
+    bool Down;
+    int32_t Button, Shift;
+    int32_t Buttons;  // the word the next pass reports
+  };
+  const Step steps[] = {
+      {true, KOBU_BUTTON_LEFT, KOBU_LEFT, hfLeftButton},
+      {true, KOBU_BUTTON_RIGHT, KOBU_LEFT | KOBU_RIGHT, hfRightButton},  // the last press only
+      {false, KOBU_BUTTON_RIGHT, KOBU_LEFT, 0},                          // though the left is down
+      {false, KOBU_BUTTON_LEFT, 0, 0},
+      {true, KOBU_BUTTON_RIGHT, KOBU_RIGHT, hfRightButton},
+      {true, KOBU_BUTTON_MIDDLE, KOBU_MIDDLE | KOBU_RIGHT, 0},
+      {true, KOBU_BUTTON_LEFT, KOBU_LEFT, hfLeftButton},
+      {false, KOBU_BUTTON_RIGHT, KOBU_LEFT, hfLeftButton},
+  };
+  Frame();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.Button << (step.Down ? " down" : " up"));
+    if (step.Down) {
+      ASSERT_EQ(KobuHeadless_PostMouseDown(canvas_, step.Button, step.Shift, 15, 35), 0);
+    } else {
+      ASSERT_EQ(KobuHeadless_PostMouseUp(canvas_, step.Button, step.Shift, 15, 35), 0);
+    }
+    Log().Areas.clear();
+    Frame();
+    EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Over(canvas_, id, 15, 35, step.Buttons)});
+  }
+  Log().Areas.clear();
+  Move(15, 50);
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Gone(canvas_, id, hfLeftButton)});
+}
+
+TEST_F(HoverTest, NothingIsCalledWhileTheWindowIsNotInFront) {
+  const int32_t id = AddHotArea(10, 30, 20, 10);
+  ASSERT_EQ(KobuHeadless_SetForeground(0), 0);
+  Move(15, 35);
+  Frame();
+  Frame();
+  Move(15, 50);
+  Move(15, 35);
+  Frame();
+  EXPECT_TRUE(Log().Areas.empty());
+
+  ASSERT_EQ(KobuHeadless_SetForeground(canvas_), 0);
+  Move(16, 35);
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Over(canvas_, id, 16, 35)});
+  // Left while in the background: the leave is told once the window is in front again.
+  Log().Areas.clear();
+  ASSERT_EQ(KobuHeadless_SetForeground(0), 0);
+  Move(15, 50);
+  EXPECT_TRUE(Log().Areas.empty());
+  ASSERT_EQ(KobuHeadless_SetForeground(canvas_), 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Gone(canvas_, id)});
+}
+
+TEST_F(HoverTest, FramesRunThePassOnlyWhileTheCursorIsInsideTheWindow) {
+  const int32_t id = AddHotArea(10, 30, 20, 10);
+  Move(15, 35);
+  Frame();
+  Log().Areas.clear();
+  for (const auto& [x, y] : {std::pair{500, 500}, std::pair{0, 35}, std::pair{15, 0}, std::pair{200, 35}}) {
+    SCOPED_TRACE(x);
+    ASSERT_EQ(KobuHeadless_SetCursorPos(x, y), 0);
+    Frame();
+    EXPECT_TRUE(Log().Areas.empty());
+  }
+  ASSERT_EQ(KobuHeadless_SetCursorPos(1, 1), 0);
+  Frame();
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Over(canvas_, id, 15, 35)});
+}
+
+TEST_F(HoverTest, AnAreaInsideTheViewOutlineIsNotUnderThePointer) {
+  const TKobuPoint points[] = {{kViewLeft, kViewTop},
+                               {kViewLeft + 40, kViewTop},
+                               {kViewLeft + 40, kViewTop + 40},
+                               {kViewLeft, kViewTop + 40}};
+  const TPolygonRef polygon{4, points};
+  TCanvasProperties properties{};
+  properties.Flags = cpViewPolygons;
+  properties.ViewPolygonCount = 1;
+  properties.ViewPolygons = &polygon;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
+  Frame();
+  const int32_t id = AddHotArea(kViewLeft - 10, kViewTop + 10, 30, 10);
+  Move(kViewLeft - 5, kViewTop + 15);
+  Move(kViewLeft + 5, kViewTop + 15);  // inside the outline
+  Move(kViewLeft + 45 - 30, kViewTop + 15);
+  EXPECT_EQ(Log().Areas,
+            (std::vector<AreaCall>{Over(canvas_, id, kViewLeft - 5, kViewTop + 15), Gone(canvas_, id)}));
+}
+
+}  // namespace
+}  // namespace kobu

@@ -1,0 +1,156 @@
+// Presses inside the view reach OnPointer in workspace coordinates with the press flags and
+// the clickable objects hit pixel-exactly, layer by layer from 10 down.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pointer/PointerScene.h"
+
+namespace kobu {
+namespace {
+
+using PressTest = PointerScene;
+
+std::vector<int32_t> ObjectsReported() {
+  std::vector<int32_t> objects;
+  for (const PointerCall& call : Log().Pointer) objects.push_back(call.Object);
+  return objects;
+}
+
+TEST_F(PressTest, PressFlagsComeFromTheShiftStateAndTheButton) {
+  struct Case {
+    int32_t Button, Shift, Flags;
+  };
+  const Case cases[] = {
+      {KOBU_BUTTON_LEFT, KOBU_LEFT, 1},
+      {KOBU_BUTTON_LEFT, 0, 1},  // the button that causes the press counts as down
+      {KOBU_BUTTON_LEFT, KOBU_LEFT | KOBU_SHIFT, 1},
+      {KOBU_BUTTON_RIGHT, KOBU_RIGHT | KOBU_SHIFT, 3},
+      {KOBU_BUTTON_LEFT, KOBU_LEFT | KOBU_ALT, 3},
+      {KOBU_BUTTON_RIGHT, KOBU_RIGHT | KOBU_LEFT, 3},
+      {KOBU_BUTTON_MIDDLE, KOBU_MIDDLE, 4},
+      {KOBU_BUTTON_LEFT, KOBU_LEFT | KOBU_CTRL, 5},
+      {KOBU_BUTTON_MIDDLE, KOBU_MIDDLE | KOBU_SHIFT | KOBU_ALT, 7},
+      {KOBU_BUTTON_LEFT, KOBU_LEFT | KOBU_DOUBLE, 9},
+      {KOBU_BUTTON_RIGHT, KOBU_RIGHT | KOBU_DOUBLE | KOBU_CTRL, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "button " << c.Button << " shift " << c.Shift);
+    Log().Pointer.clear();
+    Press(100, 50, c.Button, c.Shift);
+    ASSERT_EQ(Log().Pointer.size(), 1u);
+    EXPECT_EQ(Log().Pointer[0],
+              (PointerCall{canvas_, 100 - kViewLeft, 50 - kViewTop, c.Flags, 0, &gUserData}));
+    Release(100, 50, c.Button);
+  }
+}
+
+TEST_F(PressTest, ThePressIsReportedInWorkspaceCoordinates) {
+  ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 5, 7), 0);
+  Frame();
+  Press(70, 30);
+  ASSERT_EQ(Log().Pointer.size(), 1u);
+  EXPECT_EQ(Log().Pointer[0].X, 70 - kViewLeft + 5);
+  EXPECT_EQ(Log().Pointer[0].Y, 30 - kViewTop + 7);
+}
+
+TEST_F(PressTest, PressesOutsideTheViewReportNothing) {
+  const std::pair<int32_t, int32_t> outside[] = {{kViewLeft - 1, 50},
+                                                 {kViewLeft + kViewWidth, 50},
+                                                 {100, kViewTop - 1},
+                                                 {100, kViewTop + kViewHeight},
+                                                 {5, 5}};
+  for (const auto& [x, y] : outside) Press(x, y);
+  EXPECT_TRUE(Log().Pointer.empty());
+  // The corners inside are the view's own.
+  Press(kViewLeft, kViewTop);
+  Press(kViewLeft + kViewWidth - 1, kViewTop + kViewHeight - 1);
+  EXPECT_EQ(Log().Pointer.size(), 2u);
+}
+
+TEST_F(PressTest, HitsGoFromLayerTenDownWithTheLowestIndexOfEachLayer) {
+  const int32_t onFive = AddObject(10, 10, 5);
+  const int32_t onThree = AddObject(5, 15, 3);
+  const int32_t lowOnSeven = AddObject(60, 10, 7, "BLOCK", 1, 0);
+  const int32_t highOnSeven = AddObject(65, 15, 7, "BLOCK", 1, 30);  // drawn on top of the other
+  const int32_t onTen = AddObject(100, 10, 10);
+  const int32_t onZero = AddObject(100, 15, 0);
+  const int32_t onEleven = AddObject(10, 60, 11);
+  const int32_t onSixteen = AddObject(15, 65, 16);
+  const int32_t notClickable = AddObject(60, 60, 8, "BLOCK", 0);
+  const int32_t framed = AddObject(100, 60, 9, "TWOFRAMES");
+  ASSERT_EQ(Kobu_ObjectChange(canvas_, framed, ocFrame, 1), 0);
+  Frame();
+  (void)onEleven;
+  (void)onSixteen;
+  (void)notClickable;
+  (void)highOnSeven;
+
+  struct Case {
+    const char* Name;
+    int32_t X, Y;  // workspace
+    std::vector<int32_t> Objects;
+  };
+  const Case cases[] = {
+      {"two layers overlap", 20, 20, {onFive, onThree}},
+      {"layer 5 alone", 12, 12, {onFive}},
+      {"transparent on 5, solid on 3", 12, 27, {onThree}},
+      {"within a layer the lowest index wins", 70, 20, {lowOnSeven}},
+      {"layers 10 and 0", 105, 20, {onTen, onZero}},
+      {"layers 11 and 16 are never hit", 20, 70, {0}},
+      {"not clickable", 65, 65, {0}},
+      {"transparent in the frame shown", 105, 65, {0}},
+      {"solid in the frame shown", 115, 65, {framed}},
+      {"nothing there", 125, 90, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Log().Pointer.clear();
+    Press(WindowX(c.X), WindowY(c.Y));
+    EXPECT_EQ(ObjectsReported(), c.Objects);
+    for (const PointerCall& call : Log().Pointer) {
+      EXPECT_EQ(call.X, c.X);
+      EXPECT_EQ(call.Y, c.Y);
+      EXPECT_EQ(call.Flags, 1);
+    }
+  }
+}
+
+TEST_F(PressTest, AViewOutlineIsTestedAtTheLastMovesPosition) {
+  // The outline: the left half of the view rectangle.
+  const TKobuPoint points[] = {{kViewLeft, kViewTop},
+                               {kViewLeft + 60, kViewTop},
+                               {kViewLeft + 60, kViewTop + kViewHeight},
+                               {kViewLeft, kViewTop + kViewHeight}};
+  const TPolygonRef polygon{4, points};
+  TCanvasProperties properties{};
+  properties.Flags = cpViewPolygons;
+  properties.ViewPolygonCount = 1;
+  properties.ViewPolygons = &polygon;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
+  Frame();
+
+  Move(kViewLeft + 100, 50);  // in the view rectangle, outside the outline
+  Press(kViewLeft + 10, 50);
+  EXPECT_TRUE(Log().Pointer.empty());
+  Move(kViewLeft + 10, 50);
+  Press(kViewLeft + 100, 50);  // the press itself lies outside: the move's position counts
+  ASSERT_EQ(Log().Pointer.size(), 1u);
+  EXPECT_EQ(Log().Pointer[0].X, 100);
+  Move(5, 5);  // outside the view altogether
+  Press(kViewLeft + 10, 50);
+  EXPECT_EQ(Log().Pointer.size(), 1u);
+}
+
+TEST_F(PressTest, NoOnPointerNoCall) {
+  TCanvasProperties properties{};
+  properties.Flags = cpCallbacks;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
+  AddObject(10, 10, 5);
+  Frame();
+  Press(WindowX(15), WindowY(15));
+  EXPECT_TRUE(Log().Pointer.empty());
+}
+
+}  // namespace
+}  // namespace kobu
