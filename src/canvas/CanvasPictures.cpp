@@ -35,7 +35,7 @@ void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
                      {0, 0, workspace.Width, done});
 }
 
-// Steps 2 to 7 of the rebuild: the screen buffer, the view geometry and the workspace buffers.
+// The screen buffer, the view geometry and the workspace buffers, made afresh.
 void RebuildWorkspace(TVideoForm& form) {
   Window& window = form.GetWindow();
   form.ScreenBuffer.SetSize(window.Width(), window.Height());

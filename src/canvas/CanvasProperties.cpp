@@ -49,7 +49,8 @@ Region PolygonRegion(const TPolygonRef& polygon) {
   return Region::FromPolygon(points.data(), points.size());
 }
 
-// Steps 2 to 8: the archive, the window's place and size, the view and the pictures.
+// First the archive, so that the pictures of the same record are found in it; then the
+// window's place and size, the view and the pictures.
 void ApplyPlaceAndPictures(TVideoForm& form, const TCanvasProperties& p) {
   const uint32_t flags = p.Flags;
   if (flags & cpArchive) SwitchImageArchive(RequiredText(p.ArchivePath, "archive path"));
@@ -61,7 +62,7 @@ void ApplyPlaceAndPictures(TVideoForm& form, const TCanvasProperties& p) {
   if (flags & cpBackgroundPicture) form.ReplaceBackgroundPicture(p.BackgroundImageId);
 }
 
-// Steps 9 to 14: colours, the text box, the workspace and the tiling.
+// Colours, the text box, the workspace and the tiling.
 void ApplyLooks(TVideoForm& form, const TCanvasProperties& p) {
   const uint32_t flags = p.Flags;
   if (flags & cpWindowColour) form.GetWindow().SetColour(ColourToPixel(p.WindowColour));
@@ -76,7 +77,7 @@ void ApplyLooks(TVideoForm& form, const TCanvasProperties& p) {
   if (flags & cpTile) form.TileBackground = 1;
 }
 
-// Steps 16 to 20: the regions, the callbacks, the user data and the full-screen request.
+// The regions, the callbacks, the user data and the full-screen request.
 void ApplyRegionsAndCallbacks(TVideoForm& form, const TCanvasProperties& p) {
   const uint32_t flags = p.Flags;
   if (flags & cpViewPolygons)

@@ -120,7 +120,8 @@ TEST_F(PropertiesTest, AFailingStepKeepsTheEarlierStepsOnly) {
   record.Flags = cpPosition | cpFramePicture | cpWindowColour | cpCursors;
   record.Left = 7;
   record.Top = 9;
-  record.FrameImageId = "NOPE";  // step 7 fails; position is step 3, colour 9, cursors 15
+  // The frame picture fails; the position is applied before it, colour and cursors after it.
+  record.FrameImageId = "NOPE";
   record.WindowColour = kYellow;
   record.Cursor = crHandPoint;
   EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &record), errFailed);
