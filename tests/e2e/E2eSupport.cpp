@@ -21,6 +21,12 @@
 
 extern char** environ;
 
+// SDL keeps a session-bus connection for the process's life, and libdbus frees its last
+// buffers only in dbus_shutdown, which a library must not call for its host: not our leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace kobu {
 
 namespace {

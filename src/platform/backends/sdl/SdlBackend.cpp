@@ -21,6 +21,9 @@ bool StartVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a press that focuses a window counts
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The window surface in the display's own memory (X11: shared-memory images), not a GL
+  // texture: exact pixels, and no GL driver and its threads in the host's process.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   for (const char* driver : {"x11", "wayland"}) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);  // a driver named in the environment wins
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
