@@ -2,6 +2,8 @@
 // layer changes, the next frame shows exactly the scene composed from scratch.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "renderer/SceneTest.h"
 
 namespace kobu::model {
@@ -95,11 +97,36 @@ TEST_F(ObjectChanges, ALayerChangeLeavesNoStalePixels) {
 
 TEST_F(ObjectChanges, FramesBeyondTheStripShowWhatLiesThereInTheAtlas) {
   const int32_t n = Create("GEM", 4, 4, 5, 9);
-  for (const int32_t frame : {3, 4, 40, 0}) {
+  for (const int32_t frame : {3, 4, 40, -1, 0}) {
     SCOPED_TRACE(frame);
     SetFrame(n, frame);
     ASSERT_TRUE(Frame());
   }
+}
+
+// A frame whose place in the strip cannot be expressed is not drawn; the object waits, and
+// shows again with its next frame.
+TEST_F(ObjectChanges, AFrameOutOfAllRangeDrawsNothingAndTheNextOneShows) {
+  const int32_t n = Create("GEM", 4, 4, 5, 9);
+  const int32_t cover = Create("BLOCK", 6, 8, 10, 10, 12);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocFrame, INT32_MAX), 0);
+  model_->Kill(n);  // nothing of it shows
+  ASSERT_TRUE(Frame());
+  SetFrame(cover, 1);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocFrame, 1), 0);
+  model_->Create(n, "GEM", 4, 4, 5, 9, 10, 0, 1);
+  EXPECT_TRUE(Frame());
+}
+
+TEST_F(ObjectChanges, AMoveWhoseBoxCannotBeExpressedChangesNothing) {
+  const TObjectInfo wide = ObjectRecord("BAR", 0, 0, INT32_MAX - 100, 4);
+  const int32_t n = Kobu_ObjectCreate(canvas_, &wide);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocMove, Packed(200, 0)), errFailed);
+  ASSERT_EQ(Kobu_ObjectKill(canvas_, n), 0);
+  EXPECT_TRUE(Frame());
 }
 
 TEST_F(ObjectChanges, ObjectsPartlyOrWhollyOutsideTheView) {
