@@ -67,6 +67,21 @@ TEST_F(ObjectChanges, ChangesRepeatedBeforeAFrame) {
 
 // The object that moves onto others is redrawn with them in layer order: those above it stay
 // above it.
+// Thousands of restores without a frame between them.
+TEST_F(ObjectChanges, ManyChangesBetweenTwoFrames) {
+  const int32_t a = Create("BLOCK", 4, 4, 10, 10);
+  const int32_t b = Create("WALK", 30, 20, 8, 6);
+  ASSERT_TRUE(Frame());
+  // Away from where it showed, then many times about a far corner of the workspace.
+  for (int32_t i = 0; i < 10000; ++i) {
+    Move(a, 80 + (i * 7) % 70, 60 + (i * 5) % 50);
+    SetFrame(b, i % 4);
+  }
+  ASSERT_TRUE(Frame());
+  Move(a, 20, 18);
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(ObjectChanges, AnObjectMovedUnderOthersStaysUnderThem) {
   Create("RED", 0, 0, 40, 40, 5);
   const int32_t green = Create("GREEN", 50, 0, 40, 40, 3);
