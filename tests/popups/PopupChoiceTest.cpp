@@ -182,6 +182,17 @@ TEST_F(PopupChoice, APressInTheViewClosesEveryMenuBeforeThePointerCallback) {
   EXPECT_EQ(Kobu_PopupKill(canvas_, 2), errBadPopupSlot);
 }
 
+TEST_F(PopupChoice, ANoticeThatKillsTheCanvasEndsTheClosingOfTheMenus) {
+  MenuRecord first(10, 10, {{1, 3}});
+  MenuRecord second(100, 60, {{2, 3}});
+  ASSERT_EQ(Open(first), 1);
+  ASSERT_EQ(Open(second), 2);
+  Log().OnNotice = [](const PopupCall& call) { Kobu_CanvasKill(call.Canvas); };
+  PressAt(kViewLeft + 150, kViewTop + 130);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 2"}));
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errFailed);
+}
+
 TEST_F(PopupChoice, AChoiceThatClosesItsOwnMenuAndOpensAnotherInItsRowKeepsTheNewOne) {
   MenuRecord menu(30, 20, kMenu);
   const std::vector<ItemSpec> nextItems{{7, 7}, {8, 7}};
