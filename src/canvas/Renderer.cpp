@@ -250,8 +250,10 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
   if (form.Killed) return;
   SelectViewOutline(form.ScreenBuffer.Canvas(), form);
   if (fullRedraw || (form.RedrawFlags & rfObjects)) ObjectsPass(form, fullRedraw);
-  if (form.RedrawFlags & rfScrolled) Scroll(form);
+  // Nothing draws into WorkBuffer after the objects pass, and the scroll neither reads nor
+  // restores: from here on a restore is the next frame's damage, also when the scroll fails.
   ResetDamage(form);
+  if (form.RedrawFlags & rfScrolled) Scroll(form);
   form.TrackPopups();
   if (form.Killed) return;
   PointerRest(form);
