@@ -95,7 +95,7 @@ Picture DrawGrass() {
     for (int x = 0; x < size; ++x) {
       const int patch = Noise(x / 16, y / 16, 3) % 3;  // soft patches, 4 per side so the tile repeats
       const uint32_t base =
-          patch == 0 ? Rgb(78, 132, 56) : (patch == 1 ? Rgb(88, 146, 62) : Rgb(96, 150, 66));
+          patch == 0 ? Rgb(82, 138, 58) : (patch == 1 ? Rgb(86, 143, 61) : Rgb(91, 147, 64));
       tile.Set(x, y, Shade(base, 90 + Noise(x, y, 11) % 20));
     }
   }
@@ -239,12 +239,13 @@ Picture DrawAddButton(const Picture& walker) {
   for (int k = 0; k < 4; ++k) {
     Picture frame(b.Width, b.Height, kKeyColour);
     const bool pressed = k == 3;
-    const uint32_t face = pressed ? Rgb(40, 70, 120) : Mix(Rgb(60, 100, 160), Rgb(120, 180, 240), k * 90);
+    const uint32_t face = pressed ? Rgb(24, 36, 70) : Mix(Rgb(60, 100, 160), Rgb(120, 180, 240), k * 90);
     RoundedRect(frame, 0, 0, b.Width, b.Height, 10, Shade(face, 50));
     RoundedRect(frame, 2, 2, b.Width - 2, b.Height - 2, 8, face);
     const int shift = pressed ? 1 : 0;
-    frame.FillRect(14 + shift, 21 + shift, 38 + shift, 27 + shift, Rgb(255, 255, 255));
-    frame.FillRect(23 + shift, 12 + shift, 29 + shift, 36 + shift, Rgb(255, 255, 255));
+    const uint32_t sign = pressed ? Rgb(255, 220, 90) : Rgb(255, 255, 255);
+    frame.FillRect(14 + shift, 21 + shift, 38 + shift, 27 + shift, sign);
+    frame.FillRect(23 + shift, 12 + shift, 29 + shift, 36 + shift, sign);
     frame.Paste(walker.Frame(k % 4, layout::kWalkerWidth), 54 + shift, 8 + shift);
     KeepKeyCorner(frame);
     frames.push_back(frame);

@@ -18,37 +18,6 @@
 
 namespace kobu {
 
-std::string DescribeResult(int32_t result) {
-  switch (result) {
-    case errNoObject:
-      return "errNoObject";
-    case errNoImageId:
-      return "errNoImageId";
-    case errBadRequest:
-      return "errBadRequest";
-    case errRequestNotAllowed:
-      return "errRequestNotAllowed";
-    case errNoFreeControl:
-      return "errNoFreeControl";
-    case errBadControl:
-      return "errBadControl";
-    case errBadPopupSlot:
-      return "errBadPopupSlot";
-    case errBadPopupInfo:
-      return "errBadPopupInfo";
-    case errFailed:
-      return "errFailed";
-    case errUpdateFailed:
-      return "errUpdateFailed";
-    case errCreateFailed:
-      return "errCreateFailed";
-    case errBadCanvasState:
-      return "errBadCanvasState";
-    default:
-      return "result " + std::to_string(result);
-  }
-}
-
 namespace {
 
 struct Options {
@@ -108,15 +77,26 @@ std::string PrepareArchive(const std::string& dataDir) {
   return base;
 }
 
-// Chooses the backend and tells whether the run is headless. A frozen clock is set before the
-// first canvas, so that everything the scene queues is timed on the script's clock.
-bool StartBackend(bool headless) {
+// Chooses the backend and freezes the clock for a scripted run. The clock is frozen before
+// the first canvas, so that everything the scene times runs on the script's clock; whether the
+// run is scripted is known only once the canvas has started a backend.
+bool FreezeClock(bool headless) {
   Check(KobuPlatform_SelectBackend(headless ? KOBU_BACKEND_HEADLESS : KOBU_BACKEND_AUTO),
         "KobuPlatform_SelectBackend");
-  // The headless functions start the chosen backend and answer only when it is the headless one.
-  if (KobuHeadless_SetClock(kScriptStartTick, kScriptStartSecond) == 0) return true;
-  if (headless) throw DemoError("the headless backend does not answer");
-  if (KobuPlatform_Backend() != KOBU_BACKEND_SDL) throw DemoError("no backend started");
+  const bool frozen = KobuHeadless_SetClock(kScriptStartTick, kScriptStartSecond) == 0;
+  if (headless && !frozen) throw DemoError("the headless clock cannot be frozen");
+  return frozen;
+}
+
+// After the canvas: true for the headless backend; a real window gets the real clock back.
+bool IsHeadless(bool frozen) {
+  const int32_t backend = KobuPlatform_Backend();
+  if (backend == KOBU_BACKEND_HEADLESS) {
+    if (!frozen) throw DemoError("the headless clock cannot be frozen");
+    return true;
+  }
+  if (backend != KOBU_BACKEND_SDL) throw DemoError("no backend started: " + DescribeResult(backend));
+  if (frozen) Check(KobuHeadless_SetClock(0, -1), "KobuHeadless_SetClock(real clock)");
   return false;
 }
 
@@ -125,9 +105,11 @@ int Run(int argc, char** argv) {
   const std::string archive = PrepareArchive(options.DataDir);
   if (options.ArchiveOnly) return 0;
   Check(Kobu_Initialize(), "Kobu_Initialize");
-  const bool headless = StartBackend(options.Headless);
-  if (headless && !options.Headless) std::printf("kobu-demo: no display answers; rendering headless\n");
+  const bool frozen = FreezeClock(options.Headless);
   Scene scene(archive);
+  const bool headless = IsHeadless(frozen);
+  if (headless && !options.Headless) std::printf("kobu-demo: no display answers; rendering headless\n");
+  if (!headless) std::printf("kobu-demo: playing in a window; Escape quits\n");
   if (headless) {
     RunScripted(scene, options.Run);
   } else {

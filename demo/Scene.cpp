@@ -113,7 +113,6 @@ Scene::Scene(const std::string& archiveBase) {
   CreateCanvas(archiveBase);
   CreateControls();
   PlantMeadow();
-  FloatText("Welcome! Left-click a figure to meet it, right-click for its menu.");
 }
 
 Scene::~Scene() {
@@ -319,7 +318,6 @@ void Scene::AddWalkers(int count) {
               offsetX_ + 30 + static_cast<int32_t>(NextRandom() % (layout::kView.Width - 90)),
               offsetY_ + 40 + static_cast<int32_t>(NextRandom() % (layout::kView.Height - 90)));
   }
-  FloatText(std::to_string(count) + " walkers join the meadow");
 }
 
 void Scene::Step() {
@@ -440,9 +438,19 @@ void Scene::HandlePress(int32_t x, int32_t y, int32_t flags, int32_t object) {
   const int32_t layer = ArtOf(figure->Kind).Layer;
   FloatText(NameOf(*figure) + " on layer " + std::to_string(layer) + " at " + std::to_string(figure->X) +
             "," + std::to_string(figure->Y));
-  const std::string hint = "Hello, I am " + NameOf(*figure);
-  Check(Kobu_ObjectChange(canvas_, figure->Object, ocHint, reinterpret_cast<intptr_t>(hint.c_str())),
-        "Kobu_ObjectChange(hint)");
+  ShowHint(*figure, "Hello, I am " + NameOf(*figure));
+}
+
+// Hints, markers and the menu share a canvas's eight popup rows: when they are all taken, a
+// hint is refused, and the player is told instead.
+void Scene::ShowHint(const Figure& figure, const std::string& text) {
+  const int32_t result =
+      Kobu_ObjectChange(canvas_, figure.Object, ocHint, reinterpret_cast<intptr_t>(text.c_str()));
+  if (result == errFailed) {
+    FloatText("No room for another hint");
+    return;
+  }
+  Check(result, "Kobu_ObjectChange(hint)");
 }
 
 void Scene::OpenMenu(const Figure& figure, int32_t viewX, int32_t viewY) {
@@ -461,7 +469,12 @@ void Scene::OpenMenu(const Figure& figure, int32_t viewX, int32_t viewY) {
   menuX_ = std::clamp(viewX, 4, layout::kView.Width - 120);
   menuY_ = std::clamp(viewY, 4, layout::kView.Height - 110);
   TPopupInfo info{menuX_, menuY_, items.data(), static_cast<int32_t>(items.size()), MenuProc, figure.Object};
-  menuPopup_ = Check(Kobu_PopupCreate(canvas_, &info), "Kobu_PopupCreate");
+  const int32_t popup = Kobu_PopupCreate(canvas_, &info);
+  if (popup == errBadPopupSlot) {
+    FloatText("Too many hints and marks to open a menu");
+    return;
+  }
+  menuPopup_ = Check(popup, "Kobu_PopupCreate");
 }
 
 void Scene::HandleMenuChoice(int32_t item, int32_t object) {
@@ -474,14 +487,10 @@ void Scene::HandleMenuChoice(int32_t item, int32_t object) {
       figure->Marked = item == kItemMark;
       Check(Kobu_ObjectChange(canvas_, object, ocMarker, figure->Marked ? 1 : 0),
             "Kobu_ObjectChange(marker)");
-      FloatText(name + (figure->Marked ? " is marked" : " is no longer marked"));
       break;
-    case kItemHint: {
-      const std::string hint = name + " enjoys the sun";
-      Check(Kobu_ObjectChange(canvas_, object, ocHint, reinterpret_cast<intptr_t>(hint.c_str())),
-            "Kobu_ObjectChange(hint)");
+    case kItemHint:
+      ShowHint(*figure, name + " enjoys the sun");
       break;
-    }
     case kItemRemove:
       RemoveFigure(object);
       FloatText(name + " has left the meadow");
@@ -541,7 +550,6 @@ void Scene::TogglePause() {
   paused_ = !paused_;
   ++counts_.Toggles;
   Check(Kobu_ControlSetState(canvas_, pauseStrip_, csFrame, paused_ ? 1 : 0), "Kobu_ControlSetState(frame)");
-  FloatText(paused_ ? "The figures rest" : "The figures walk on");
 }
 
 std::optional<Figure> Scene::LoneFigure(FigureKind kind, const std::vector<int32_t>& skip) const {

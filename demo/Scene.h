@@ -97,6 +97,7 @@ class Scene {
   void HandleMenuChoice(int32_t item, int32_t object);
   void HandleKey(int32_t key, int32_t shift);
   void OpenMenu(const Figure& figure, int32_t x, int32_t y);
+  void ShowHint(const Figure& figure, const std::string& text);
   void SetLabel(int32_t id, std::string& shown, const std::string& text);
   void ScrollBy(int32_t dx, int32_t dy);
   void TogglePause();

@@ -3,6 +3,7 @@
 // checks that the scene reacted, so a run that exits 0 has shown every feature working.
 #include "Script.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@ class Player {
 
   void Run() {
     std::filesystem::create_directories(options_.OutDir);
+    RemoveOldShots();
     for (frame_ = 0; frame_ < options_.Frames; ++frame_) {
       Check(KobuHeadless_SetClock(Tick(), Second()), "KobuHeadless_SetClock");
       if (frame_ == options_.Frames - 1) Key(kVkEscape, 0);  // the player leaves
@@ -92,27 +94,30 @@ class Player {
       ExpectAdded();
       Shot("walkers-added");
     });
-    At(88, [this] { Key(kVkD, KOBU_CTRL | KOBU_ALT); });
-    At(94, [this] { Shot("redrawn-areas"); });
-    At(96, [this] { Key(kVkD, KOBU_CTRL | KOBU_ALT); });
-    At(97, [this] { Key(kVkR, KOBU_CTRL | KOBU_ALT); });
-    At(100, [this] { Move(Centre(layout::kPauseToggle)); });
-    At(102, [this] { Click(pointer_); });
-    At(104, [this] { Key(kVkV, KOBU_CTRL | KOBU_ALT); });
-    At(110, [this] {
-      Expect(scene_.Paused(), "the toggle did not pause the figures");
-      Shot("paused-version");
+    // Pause, then show the redrawn areas: with the figures standing still, the frame after
+    // the pointer reaches the hot area repaints only the label that reports it.
+    At(90, [this] { Move(Centre(layout::kPauseToggle)); });
+    At(91, [this] {
+      Post(KobuHeadless_PostMouseDown(Canvas(), KOBU_BUTTON_LEFT, KOBU_LEFT, pointer_.X, pointer_.Y));
     });
+    At(93, [this] { Post(KobuHeadless_PostMouseUp(Canvas(), KOBU_BUTTON_LEFT, 0, pointer_.X, pointer_.Y)); });
+    At(96, [this] {
+      Expect(scene_.Paused(), "the toggle did not pause the figures");
+      Key(kVkV, KOBU_CTRL | KOBU_ALT);
+    });
+    At(100, [this] { Key(kVkD, KOBU_CTRL | KOBU_ALT); });
+    At(102, [this] { Move(Centre(layout::kWatchArea)); });
+    At(103, [this] { Shot("redrawn-areas"); });
+    At(105, [this] { Key(kVkD, KOBU_CTRL | KOBU_ALT); });
+    At(106, [this] { Key(kVkR, KOBU_CTRL | KOBU_ALT); });
+    At(110, [this] { Shot("paused-version"); });
     PlanLongRun();
   }
 
   // Moments for runs longer than the default test's 120 frames.
   void PlanLongRun() {
     At(130, [this] { Key(kVkP, 0); });
-    At(134, [this] {
-      Expect(!scene_.Paused(), "P did not wake the figures");
-      Shot("frame-rate");
-    });
+    At(134, [this] { Expect(!scene_.Paused(), "P did not wake the figures"); });
     At(140, [this] { PressFigure(KOBU_BUTTON_RIGHT, walkerC_); });
     At(142, [this] {
       FindMenuRows();
@@ -127,6 +132,7 @@ class Player {
     for (int i = 0; i < 3; ++i) At(150 + 3 * i, [this] { Key(kVkLeft, 0); });
     At(165, [this] { Key(kVkA, 0); });
     At(172, [this] { Shot("walkers-joined"); });
+    At(215, [this] { Shot("frame-rate-line"); });
   }
 
   uint32_t Tick() const { return kScriptStartTick + static_cast<uint32_t>(frame_) * kScriptTickStep; }
@@ -203,6 +209,8 @@ class Player {
 
   void ExpectMarked(int32_t object) {
     Expect(scene_.Counts().MenuChoices > 0, "choosing Mark reached no menu callback");
+    Expect(scene_.Counts().MenuCloses > 0 && scene_.MenuPopup() == 0,
+           "the menu did not close after the choice");
     for (const Figure& figure : scene_.Figures())
       if (figure.Object == object) Expect(figure.Marked, "the chosen walker is not marked");
   }
@@ -213,7 +221,10 @@ class Player {
            "the arrow keys did not scroll the workspace");
   }
 
-  void ExpectAdded() { Expect(scene_.Counts().ButtonClicks == 1, "the button did not report one click"); }
+  void ExpectAdded() {
+    Expect(scene_.Counts().HotAreaGone > 0, "leaving the hot area was not reported");
+    Expect(scene_.Counts().ButtonClicks == 1, "the button did not report one click");
+  }
 
   void ExpectRemoved() {
     Expect(scene_.Figures().size() + 1 == figuresBefore_, "choosing Remove did not remove the walker");
@@ -226,6 +237,17 @@ class Player {
     Check(KobuHeadless_SavePng(Canvas(), path.c_str()), "KobuHeadless_SavePng(" + path + ")");
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
+  }
+
+  // Screenshots of an earlier run ("NN-name.png") would be taken for this run's.
+  void RemoveOldShots() {
+    for (const auto& entry : std::filesystem::directory_iterator(options_.OutDir)) {
+      const std::string name = entry.path().filename().string();
+      const bool shot = name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                        std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+                        entry.path().extension() == ".png";
+      if (shot && entry.is_regular_file()) std::filesystem::remove(entry.path());
+    }
   }
 
   // A message box means the engine failed inside its own message handling.

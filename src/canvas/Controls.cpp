@@ -5,6 +5,7 @@
 // A host callback may create or kill controls while a pass runs, so every walk reads each row
 // afresh by id, and a row's Serial tells whether the control that held it is still there.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>

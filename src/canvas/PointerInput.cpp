@@ -4,6 +4,7 @@
 //
 // Host callbacks may create or kill controls, objects, popups and the canvas itself: each walk
 // reads its rows afresh by index and stops once the canvas was killed.
+#include <algorithm>
 #include <cstdint>
 
 #include "canvas/TVideoForm.h"

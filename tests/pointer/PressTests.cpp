@@ -79,6 +79,7 @@ TEST_F(PressTest, HitsGoFromLayerTenDownWithTheLowestIndexOfEachLayer) {
   const int32_t onSixteen = AddObject(15, 65, 16);
   const int32_t notClickable = AddObject(60, 60, 8, "BLOCK", 0);
   const int32_t framed = AddObject(100, 60, 9, "TWOFRAMES");
+  AddObject(40, 60, 6, "__PRIVATE");  // a picture of its own: all white, its key colour
   ASSERT_EQ(Kobu_ObjectChange(canvas_, framed, ocFrame, 1), 0);
   Frame();
   (void)onEleven;
@@ -102,6 +103,7 @@ TEST_F(PressTest, HitsGoFromLayerTenDownWithTheLowestIndexOfEachLayer) {
       {"transparent in the frame shown", 105, 65, {0}},
       {"solid in the frame shown", 115, 65, {framed}},
       {"nothing there", 125, 90, {0}},
+      {"a private picture is transparent all over", 45, 65, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

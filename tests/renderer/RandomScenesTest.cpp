@@ -27,10 +27,16 @@ class RandomScene {
     return canvas_;
   }
 
-  // Runs the frames, stopping at the first frame that differs from the model.
-  void Run(int frames) {
+  // Objects made before the first frame, so that the scene starts crowded.
+  void Populate(int objects) {
+    for (int i = 0; i < objects; ++i) Create();
+  }
+
+  // Runs the frames, up to busiest operations before each, stopping at the first frame that
+  // differs from the model.
+  void Run(int frames, int busiest) {
     for (int f = 0; f < frames; ++f) {
-      const int operations = Pick(0, 5);
+      const int operations = Pick(0, busiest);
       for (int i = 0; i < operations; ++i) RandomOperation();
       ASSERT_EQ(Kobu_Update(), 0);
       ASSERT_TRUE(SamePixels(ReadWindow(canvas_), model_.Compose())) << "frame " << f << ", after: " << log_;
@@ -200,7 +206,7 @@ std::vector<uint32_t> Seeds() {
   if (const char* one = std::getenv("KOBU_SCENE_SEED"))
     return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
   std::vector<uint32_t> seeds;
-  for (uint32_t s = 1; s <= 40; ++s) seeds.push_back(s);
+  for (uint32_t s = 1; s <= 48; ++s) seeds.push_back(s);
   return seeds;
 }
 
@@ -229,7 +235,9 @@ TEST_F(RandomScenes, EveryFrameShowsTheSceneComposedFromScratch) {
     setup.Outline = RandomOutline(rng, setup);
     RandomScene scene(archive, setup, seed);
     const KobuCanvas canvas = scene.Start();
-    scene.Run(60);
+    const bool crowded = seed % 3 == 0;
+    scene.Populate(crowded ? 50 : 0);
+    scene.Run(crowded ? 40 : 60, crowded ? 14 : 5);
     Kobu_CanvasKill(canvas);
     if (HasFatalFailure()) return;
   }
