@@ -55,8 +55,25 @@ void CopyFreshBackground(TVideoForm& form, const Rect& box) {
   for (const Rect& r : fresh.Rects()) CopyBackground(form, r);
 }
 
+// Many restores without a frame: the rectangles go into DamageRegion, so that the list
+// stays short; the damaged area stays the same.
+constexpr size_t kMostDamageRects = 8192;
+
+void FoldDamage(TVideoForm& form) {
+  TVideoForm::DamageList& damage = form.DamageRects;
+  std::vector<Region> parts;
+  parts.reserve(damage.Rects.size() + 1);
+  parts.push_back(std::move(*form.DamageRegion));
+  for (const Rect& r : damage.Rects) parts.emplace_back(r);
+  form.DamageRegion = TVideoForm::UniteAll(std::move(parts));
+  damage.Cells.Clear();
+  damage.Rects.clear();
+  damage.Bounds = Rect{};
+}
+
 void RecordDamage(TVideoForm& form, const Rect& r) {
   TVideoForm::DamageList& damage = form.DamageRects;
+  if (damage.Rects.size() >= kMostDamageRects) FoldDamage(form);
   damage.Cells.Insert(static_cast<int32_t>(damage.Rects.size()), r);
   damage.Rects.push_back(r);
   if (damage.Rects.size() == 1) {
@@ -72,6 +89,14 @@ int32_t Clamp64(int64_t value) {
 }
 
 }  // namespace
+
+Region TVideoForm::UniteAll(std::vector<Region> parts) {
+  if (parts.empty()) return Region();
+  for (size_t step = 1; step < parts.size(); step *= 2) {
+    for (size_t i = 0; i + step < parts.size(); i += 2 * step) parts[i].Unite(parts[i + step]);
+  }
+  return std::move(parts[0]);
+}
 
 void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   if (rect.IsEmpty()) return;

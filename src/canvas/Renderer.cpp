@@ -58,8 +58,7 @@ Rect BoundsOfDamage(const TVideoForm& form) {
           std::max(baseBounds.Right, r.Right), std::max(baseBounds.Bottom, r.Bottom)};
 }
 
-// The damaged area within visible, as one region: the rectangles are united in pairs, level by
-// level, so that the work grows with their number times its logarithm.
+// The damaged area within visible, as one region.
 Region VisibleDamage(const TVideoForm& form, const Rect& visible) {
   std::vector<Region> parts;
   if (form.DamageRegion && !form.DamageRegion->IsEmpty()) {
@@ -70,11 +69,7 @@ Region VisibleDamage(const TVideoForm& form, const Rect& visible) {
     const Rect part = Intersection(r, visible);
     if (!part.IsEmpty()) parts.emplace_back(part);
   }
-  if (parts.empty()) return Region();
-  for (size_t step = 1; step < parts.size(); step *= 2) {
-    for (size_t i = 0; i + step < parts.size(); i += 2 * step) parts[i].Unite(parts[i + step]);
-  }
-  return std::move(parts[0]);
+  return TVideoForm::UniteAll(std::move(parts));
 }
 
 // Step 3: the background restored since the last frame, onto the screen picture, inside the
@@ -255,8 +250,10 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
   if (form.Killed) return;
   SelectViewOutline(form.ScreenBuffer.Canvas(), form);
   if (fullRedraw || (form.RedrawFlags & rfObjects)) ObjectsPass(form, fullRedraw);
-  if (form.RedrawFlags & rfScrolled) Scroll(form);
+  // Nothing draws into WorkBuffer after the objects pass, and the scroll neither reads nor
+  // restores: from here on a restore is the next frame's damage, also when the scroll fails.
   ResetDamage(form);
+  if (form.RedrawFlags & rfScrolled) Scroll(form);
   form.TrackPopups();
   if (form.Killed) return;
   PointerRest(form);

@@ -105,6 +105,9 @@ class TVideoForm {
     std::vector<Rect> Scratch;  // working space of a restore
   };
   DamageList DamageRects;
+  // The union of the regions, united in pairs level by level (work: their size times its
+  // logarithm, where one by one would be quadratic).
+  static Region UniteAll(std::vector<Region> parts);
 
   // ---- object table: ObjectTable.cpp ------------------------------------------------------
   // An object index, or 0 after a stamp; throws on failure. engineOwned marks the row as the

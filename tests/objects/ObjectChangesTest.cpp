@@ -2,6 +2,8 @@
 // layer changes, the next frame shows exactly the scene composed from scratch.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "renderer/SceneTest.h"
 
 namespace kobu::model {
@@ -65,6 +67,21 @@ TEST_F(ObjectChanges, ChangesRepeatedBeforeAFrame) {
 
 // The object that moves onto others is redrawn with them in layer order: those above it stay
 // above it.
+// Thousands of restores without a frame between them.
+TEST_F(ObjectChanges, ManyChangesBetweenTwoFrames) {
+  const int32_t a = Create("BLOCK", 4, 4, 10, 10);
+  const int32_t b = Create("WALK", 30, 20, 8, 6);
+  ASSERT_TRUE(Frame());
+  // Away from where it showed, then many times about a far corner of the workspace.
+  for (int32_t i = 0; i < 10000; ++i) {
+    Move(a, 80 + (i * 7) % 70, 60 + (i * 5) % 50);
+    SetFrame(b, i % 4);
+  }
+  ASSERT_TRUE(Frame());
+  Move(a, 20, 18);
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(ObjectChanges, AnObjectMovedUnderOthersStaysUnderThem) {
   Create("RED", 0, 0, 40, 40, 5);
   const int32_t green = Create("GREEN", 50, 0, 40, 40, 3);
@@ -95,11 +112,36 @@ TEST_F(ObjectChanges, ALayerChangeLeavesNoStalePixels) {
 
 TEST_F(ObjectChanges, FramesBeyondTheStripShowWhatLiesThereInTheAtlas) {
   const int32_t n = Create("GEM", 4, 4, 5, 9);
-  for (const int32_t frame : {3, 4, 40, 0}) {
+  for (const int32_t frame : {3, 4, 40, -1, 0}) {
     SCOPED_TRACE(frame);
     SetFrame(n, frame);
     ASSERT_TRUE(Frame());
   }
+}
+
+// A frame whose place in the strip cannot be expressed is not drawn; the object waits, and
+// shows again with its next frame.
+TEST_F(ObjectChanges, AFrameOutOfAllRangeDrawsNothingAndTheNextOneShows) {
+  const int32_t n = Create("GEM", 4, 4, 5, 9);
+  const int32_t cover = Create("BLOCK", 6, 8, 10, 10, 12);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocFrame, INT32_MAX), 0);
+  model_->Kill(n);  // nothing of it shows
+  ASSERT_TRUE(Frame());
+  SetFrame(cover, 1);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocFrame, 1), 0);
+  model_->Create(n, "GEM", 4, 4, 5, 9, 10, 0, 1);
+  EXPECT_TRUE(Frame());
+}
+
+TEST_F(ObjectChanges, AMoveWhoseBoxCannotBeExpressedChangesNothing) {
+  const TObjectInfo wide = ObjectRecord("BAR", 0, 0, INT32_MAX - 100, 4);
+  const int32_t n = Kobu_ObjectCreate(canvas_, &wide);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocMove, Packed(200, 0)), errFailed);
+  ASSERT_EQ(Kobu_ObjectKill(canvas_, n), 0);
+  EXPECT_TRUE(Frame());
 }
 
 TEST_F(ObjectChanges, ObjectsPartlyOrWhollyOutsideTheView) {

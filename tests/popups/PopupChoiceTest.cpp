@@ -168,6 +168,23 @@ TEST_F(PopupChoice, TheItemCursorShowsOverItemsAndTheHostsCursorComesBack) {
   }
 }
 
+TEST_F(PopupChoice, ACursorTheHostSetsOverAnItemIsTheOneThatComesBack) {
+  MenuRecord menu(30, 20, kMenu);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  PointAt(kViewLeft + 40, model.RowTop(4) + 1);
+  ASSERT_EQ(Cursor(), crHandPoint);
+  TCanvasProperties cursors{};
+  cursors.Flags = cpCursors;
+  cursors.Cursor = crHourGlass;
+  cursors.ItemCursor = crHandPoint;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &cursors), 0);
+  PointAt(kViewLeft + 40, model.RowTop(1) + 1);
+  EXPECT_EQ(Cursor(), crHandPoint);
+  PointAt(5, 5);
+  EXPECT_EQ(Cursor(), crHourGlass);
+}
+
 TEST_F(PopupChoice, APressInTheViewClosesEveryMenuBeforeThePointerCallback) {
   MenuRecord first(10, 10, {{1, 3}}, 1);
   MenuRecord second(100, 60, {{2, 3}}, 2);
@@ -180,6 +197,17 @@ TEST_F(PopupChoice, APressInTheViewClosesEveryMenuBeforeThePointerCallback) {
   EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 2", "notice 1", "pointer 0"}));
   EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errBadPopupSlot);
   EXPECT_EQ(Kobu_PopupKill(canvas_, 2), errBadPopupSlot);
+}
+
+TEST_F(PopupChoice, ANoticeThatKillsTheCanvasEndsTheClosingOfTheMenus) {
+  MenuRecord first(10, 10, {{1, 3}});
+  MenuRecord second(100, 60, {{2, 3}});
+  ASSERT_EQ(Open(first), 1);
+  ASSERT_EQ(Open(second), 2);
+  Log().OnNotice = [](const PopupCall& call) { Kobu_CanvasKill(call.Canvas); };
+  PressAt(kViewLeft + 150, kViewTop + 130);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 2"}));
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errFailed);
 }
 
 TEST_F(PopupChoice, AChoiceThatClosesItsOwnMenuAndOpensAnotherInItsRowKeepsTheNewOne) {

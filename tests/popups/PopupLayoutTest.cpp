@@ -55,6 +55,29 @@ TEST_F(PopupLayout, PlainFrameAndEachHighlightedItemAsTheWindowShowsThem) {
   }
 }
 
+TEST_F(PopupLayout, TheCanvasPopupColoursAreTheOnesAPopupIsDrawnWith) {
+  TCanvasProperties colours{};
+  colours.Flags = cpPopupColours;
+  colours.PopupLightColour = 0x00C0FFEE;
+  colours.PopupDarkColour = 0x00402010;
+  colours.PopupDisabledColour = 0x0000A0FF;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &colours), 0);
+  const std::vector<ItemSpec> items{{1, 6, Checked}, {0, 3, Separator}, {3, 4, Disabled}, {4, 8}};
+  MenuRecord menu(30, 20, items);
+  ASSERT_GE(Open(menu), 1);
+  PopupView view = MenuAt(30, 20, items);
+  view.LightColour = colours.PopupLightColour;
+  view.DarkColour = colours.PopupDarkColour;
+  view.DisabledColour = colours.PopupDisabledColour;
+  const PopupModel model(view, Font());
+  Frames();
+  const WindowPixels plain = ReadWindow(canvas_);
+  EXPECT_TRUE(model.Shows(plain, 0));
+  EXPECT_GT(model.InkIn(plain, 3, colours.PopupDisabledColour), 0);
+  PointAt(kViewLeft + 35, model.RowTop(1) + 2);
+  EXPECT_TRUE(model.Shows(ReadWindow(canvas_), 1));
+}
+
 TEST_F(PopupLayout, LeavingTheMenuKeepsTheLastHighlightAndKillingItRestoresTheView) {
   const std::vector<ItemSpec> items{{1, 5}, {2, 7}};
   MenuRecord menu(40, 30, items);
