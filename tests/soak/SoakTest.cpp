@@ -5,7 +5,9 @@
 //
 // It takes minutes, so it is not part of the test runs; run it by hand:
 //   build/tests/test_soak --gtest_also_run_disabled_tests
-// (KOBU_SOAK_FRAMES in the environment sets another number of frames.)
+// (KOBU_SOAK_FRAMES in the environment sets another number of frames.) Memory is measured in
+// the normal build: under AddressSanitizer freed blocks wait in its quarantine, so there the
+// figures only hold with ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
