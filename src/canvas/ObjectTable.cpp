@@ -246,6 +246,10 @@ void ObjectTable::CheckObject(int32_t n) const {
 }
 
 void ObjectTable::CheckGone(int32_t n) const {
+  if (HighestObject > 0 && !Rows[HighestObject].InUse) Inconsistent("HighestObject names a free row", n);
+  for (size_t k = static_cast<size_t>(HighestObject) + 1; k < Rows.size(); ++k) {
+    if (Rows[k].InUse) Inconsistent("a live object above HighestObject", static_cast<int32_t>(k));
+  }
   for (int32_t i = 1; i <= HighestObject; ++i) {
     if (Rows[i].InUse && Occurrences(Rows[i].Overlaps, n) != 0) Inconsistent("a dead object in a list", n);
   }

@@ -108,8 +108,8 @@ struct ObjectTable {
   // Debug builds check the table after each change of an object and throw when it is wrong:
   // CheckObject, that n's overlap list names exactly the live objects sharing a pixel with it,
   // each once, that the lists naming n are those of its list, and that n sits once in its
-  // layer, which is in drawing order; CheckGone, that nothing names n any more. Release
-  // builds check nothing.
+  // layer, which is in drawing order; CheckGone, that nothing names n any more and that
+  // HighestObject names the highest live row. Release builds check nothing.
   void CheckObject(int32_t n) const;
   void CheckGone(int32_t n) const;
 

@@ -67,15 +67,18 @@ TEST_F(ObjectChanges, ChangesRepeatedBeforeAFrame) {
 
 // The object that moves onto others is redrawn with them in layer order: those above it stay
 // above it.
-// Thousands of restores without a frame between them.
-TEST_F(ObjectChanges, ManyChangesBetweenTwoFrames) {
+// Tens of thousands of restores at different places without a frame between them.
+TEST_F(SceneTest, ManyChangesBetweenTwoFrames) {
+  setup_.WorkspaceWidth = 1024;
+  setup_.WorkspaceHeight = 1024;
+  StartCanvas();
   const int32_t a = Create("BLOCK", 4, 4, 10, 10);
   const int32_t b = Create("WALK", 30, 20, 8, 6);
   ASSERT_TRUE(Frame());
-  // Away from where it showed, then many times about a far corner of the workspace.
-  for (int32_t i = 0; i < 10000; ++i) {
-    Move(a, 80 + (i * 7) % 70, 60 + (i * 5) % 50);
-    SetFrame(b, i % 4);
+  // Away from where it showed, then one pixel on at a time far from the view.
+  for (int32_t i = 0; i < 20000; ++i) {
+    Move(a, 100 + i % 900, 100 + (i / 900) % 900);
+    if (i % 1000 == 0) SetFrame(b, (i / 1000) % 4);
   }
   ASSERT_TRUE(Frame());
   Move(a, 20, 18);
