@@ -1,7 +1,10 @@
 // The end-to-end scenes, made the way a host makes them, with pictures drawn in code.
 #include "e2e/Scenes.h"
 
+#include <chrono>
+#include <ctime>
 #include <string>
+#include <thread>
 
 #include "fixture/ArchiveFixture.h"
 #include "kobuvideo/platform.h"
@@ -210,6 +213,26 @@ bool Populate(KobuCanvas canvas, const std::string& name) {
   return Kobu_DisplayFloatingText(canvas, line, static_cast<int32_t>(sizeof line - 1)) == 0;
 }
 
+// The frame pump adds a frame-rate line to the floating text as every tenth second of the
+// clock begins; a scene whose floating text must come out the same starts just after one, so
+// that the next comes only after the test is done with it.
+void WaitForTheFrameRateLine() {
+  while (std::time(nullptr) % 10 != 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// The host's own line has come and gone: the floating text's box exists and is empty.
+bool ShowAndExpireALine(KobuCanvas canvas) {
+  const char line[] = "-";
+  if (Kobu_DisplayFloatingText(canvas, line, 1) != 0) return false;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3300)) {
+    RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  RunFrames(1);
+  return true;
+}
+
 // A shown canvas made larger: the window's surface is made anew at the new size.
 bool Grow(KobuCanvas canvas) {
   TCanvasProperties record{};
@@ -238,11 +261,12 @@ KobuCanvas BuildScene(const std::string& name) {
     record.ShapePolygons = WindowShape(record.ShapePolygonCount);
   }
   if (name == "bare") record.Flags = cpPosition | cpSize | cpWindowColour;
+  if (name == "texted") WaitForTheFrameRateLine();
   const KobuCanvas canvas = Kobu_CanvasCreate(&record);
   if (canvas == 0 || canvas > 0x7FFFFFCDu) return 0;
-  const bool populated = name == "bare" || Populate(canvas, name);
+  const bool populated = name == "bare" || Populate(canvas, name == "texted" ? "plain" : name);
   if (!populated || Kobu_CanvasSwitch(canvas) != 0 || Kobu_CanvasSetState(canvas, csShow) != 0 ||
-      (name == "grown" && !Grow(canvas))) {
+      (name == "grown" && !Grow(canvas)) || (name == "texted" && !ShowAndExpireALine(canvas))) {
     Kobu_CanvasKill(canvas);
     return 0;
   }

@@ -60,6 +60,7 @@ HostLog& Log();
 // "shaped": "plain" with a window shape of two polygons.
 // "grown": "plain", shown, then made kGrownWidth × kGrownHeight.
 // "bare": only place, size and window colour: nothing drawn.
+// "texted": "plain" after a floating line of the host's has shown and gone (some 3 s).
 // Shows the canvas and makes it current; returns it (0 when something failed).
 KobuCanvas BuildScene(const std::string& name);
 // The "shaped" scene's window shape, and whether the pixel (x, y) of the window lies in it

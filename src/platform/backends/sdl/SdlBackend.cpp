@@ -3,6 +3,7 @@
 #include "SdlBackend.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "SdlInput.h"
@@ -25,6 +26,9 @@ bool StartVideo() {
   // texture: exact pixels, and no GL driver and its threads in the host's process.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   for (const char* driver : {"x11", "wayland"}) {
+    // Without a compositor named, Wayland's library would complain aloud before it fails.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (std::string_view(driver) == "wayland" && (wayland == nullptr || *wayland == '\0')) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);  // a driver named in the environment wins
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }
