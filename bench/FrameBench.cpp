@@ -7,7 +7,10 @@
 // to a list of objects and composes the view anew: background, every object on it in drawing
 // order, then the whole view onto a window picture.
 //
-//   kobu-bench [N ...]        (default: 100 1000 10000)
+//   kobu-bench [-s scenario] [-f frames] [N ...]   (default: every scenario; N = 100 1000 10000)
+//
+// scenario is one of frames, move, tenth, scroll, create; frames is the number of measured
+// frames per case (default 40, 10 for N of 10000 and more).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -320,8 +323,29 @@ void PrintRow(Scenario scenario, int n, const Figures& engine, const Figures& pl
 int main(int argc, char** argv) {
   using namespace kobu::bench;
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+  std::vector<Scenario> scenarios;
+  int frameCount = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-s" && i + 1 < argc) {
+      const std::string name = argv[++i];
+      const Scenario known[] = {Scenario::NewFrames, Scenario::AllMove, Scenario::TenthMove, Scenario::Scroll,
+                                Scenario::CreateKill};
+      const char* names[] = {"frames", "move", "tenth", "scroll", "create"};
+      for (int k = 0; k < 5; ++k) {
+        if (name == names[k]) scenarios.push_back(known[k]);
+      }
+    } else if (arg == "-f" && i + 1 < argc) {
+      frameCount = std::max(1, std::atoi(argv[++i]));
+    } else {
+      sizes.push_back(std::max(1, std::atoi(argv[i])));
+    }
+  }
   if (sizes.empty()) sizes = {100, 1000, 10000};
+  if (scenarios.empty()) {
+    scenarios = {Scenario::NewFrames, Scenario::AllMove, Scenario::TenthMove, Scenario::Scroll,
+                 Scenario::CreateKill};
+  }
   KobuPlatform_SelectBackend(KOBU_BACKEND_HEADLESS);
   Kobu_Initialize();
   const std::string archive = WriteArchive();
@@ -330,9 +354,8 @@ int main(int argc, char** argv) {
   std::printf("%-26s %6s | %9s %9s %10s | %9s %9s %10s | %7s %7s\n", "scenario", "N", "ms/frame", "us/op",
               "px/frame", "ms/frame", "us/op", "px/frame", "time", "pixels");
   for (const int n : sizes) {
-    const int frames = n >= 10000 ? 10 : 40;
-    for (const Scenario s : {Scenario::NewFrames, Scenario::AllMove, Scenario::TenthMove, Scenario::Scroll,
-                             Scenario::CreateKill}) {
+    const int frames = frameCount > 0 ? frameCount : n >= 10000 ? 10 : 40;
+    for (const Scenario s : scenarios) {
       const Figures engine = RunEngine(archive, n, s, frames);
       const Figures plain = RunRecomposition(n, s, frames);
       PrintRow(s, n, engine, plain);

@@ -366,6 +366,10 @@ void Scene::Render() {
   Check(Kobu_Update(), "Kobu_Update");
 }
 
+void Scene::Greet() {
+  FloatText("Welcome! Left-click a figure to meet it, right-click for its menu.");
+}
+
 void Scene::Pump() {
   Check(KobuPlatform_ProcessMessages(), "KobuPlatform_ProcessMessages");
   while (!events_.empty()) {

@@ -55,6 +55,9 @@ class Scene {
   void Step();
   // Renders the frame.
   void Render();
+  // Shows a first floating line; until one was shown, the canvas has no floating text and
+  // the lines of Ctrl+Alt+V would pass unseen.
+  void Greet();
 
   bool QuitRequested() const { return quit_; }
   bool Paused() const { return paused_; }

@@ -282,6 +282,7 @@ void RunScripted(Scene& scene, const RunOptions& options) {
 void RunInteractive(Scene& scene, const RunOptions& options) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::milliseconds(kScriptTickStep);
+  scene.Greet();
   auto next = Clock::now();
   for (int frame = 0; !scene.QuitRequested(); ++frame) {
     if (options.FramesGiven && frame >= options.Frames) break;

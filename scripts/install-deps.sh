@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libsdl2-dev libpng-dev
   libgtest-dev libbenchmark-dev
-  xvfb x11-utils gcc-multilib g++-multilib
+  xvfb x11-utils xdotool gcc-multilib g++-multilib
 )
 
 missing=()

@@ -12,6 +12,8 @@ echo "== normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== end-to-end tests on a virtual X server"
+KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -R e2e
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOBU_SANITIZE=ON >/dev/null
@@ -19,3 +21,5 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+echo "== end-to-end tests on a virtual X server, sanitizer build"
+KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -R e2e

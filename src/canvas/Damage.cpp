@@ -29,42 +29,70 @@ bool BaseDamageMeets(const TVideoForm& form, const Rect& box) {
   return form.DamageRegion && !form.DamageRegion->IsEmpty() && BoxesOverlap(form.DamageRegion->Bounds(), box);
 }
 
+bool Contains(const Rect& outer, const Rect& inner) {
+  return outer.Left <= inner.Left && outer.Top <= inner.Top && outer.Right >= inner.Right &&
+         outer.Bottom >= inner.Bottom;
+}
+
 // Copies the part of box that is not restored yet from BackgroundBuffer into WorkBuffer.
-void CopyFreshBackground(TVideoForm& form, const Rect& box) {
+// True when all of it was restored already (nothing to copy, nothing new to record).
+bool CopyFreshBackground(TVideoForm& form, const Rect& box) {
   form.WorkBuffer.Canvas().RemoveClip();
   TVideoForm::DamageList& damage = form.DamageRects;
+  if (damage.Saturated) {
+    CopyBackground(form, box);
+    return false;
+  }
   std::vector<Rect>& restored = damage.Scratch;
   restored.clear();
+  bool covered = false;
   const auto meet = [&](int32_t id) {
-    if (BoxesOverlap(damage.Rects[id], box)) restored.push_back(damage.Rects[id]);
+    const Rect& r = damage.Rects[id];
+    if (covered || !BoxesOverlap(r, box)) return;
+    covered = Contains(r, box);
+    restored.push_back(r);
   };
   if (!damage.Cells.Query(box, meet)) {
     for (int32_t id = 0; id < static_cast<int32_t>(damage.Rects.size()); ++id) meet(id);
   }
+  if (covered) return true;
   const bool base = BaseDamageMeets(form, box);
   if (!base && restored.empty()) {
     CopyBackground(form, box);
-    return;
+    return false;
   }
   Region fresh(box);
   if (base) fresh.Subtract(*form.DamageRegion);
   for (const Rect& r : restored) {
-    if (fresh.IsEmpty()) return;
+    if (fresh.IsEmpty()) return true;
     fresh.Subtract(r);
   }
+  if (fresh.IsEmpty()) return true;
   for (const Rect& r : fresh.Rects()) CopyBackground(form, r);
+  return false;
 }
+
+// So many restores without a frame that filing each one costs more than it saves: the list
+// stops, and until the next objects pass the damage is taken as all of its bounds. Copying
+// undamaged pixels again is harmless, as WorkBuffer is whole there.
+constexpr size_t kMostDamageRects = 16384;
 
 void RecordDamage(TVideoForm& form, const Rect& r) {
   TVideoForm::DamageList& damage = form.DamageRects;
+  const bool first = damage.Rects.empty() && !damage.Saturated;
+  damage.Bounds =
+      first ? r
+            : Rect{std::min(damage.Bounds.Left, r.Left), std::min(damage.Bounds.Top, r.Top),
+                   std::max(damage.Bounds.Right, r.Right), std::max(damage.Bounds.Bottom, r.Bottom)};
+  if (damage.Saturated) return;
+  if (damage.Rects.size() >= kMostDamageRects) {
+    damage.Saturated = true;
+    damage.Cells.Clear();
+    damage.Rects.clear();
+    return;
+  }
   damage.Cells.Insert(static_cast<int32_t>(damage.Rects.size()), r);
   damage.Rects.push_back(r);
-  if (damage.Rects.size() == 1) {
-    damage.Bounds = r;
-  } else {
-    damage.Bounds = {std::min(damage.Bounds.Left, r.Left), std::min(damage.Bounds.Top, r.Top),
-                     std::max(damage.Bounds.Right, r.Right), std::max(damage.Bounds.Bottom, r.Bottom)};
-  }
 }
 
 int32_t Clamp64(int64_t value) {
@@ -72,6 +100,50 @@ int32_t Clamp64(int64_t value) {
 }
 
 }  // namespace
+
+Rect TVideoForm::DamageBounds() const {
+  const bool base = DamageRegion && !DamageRegion->IsEmpty();
+  const Rect baseBounds = base ? DamageRegion->Bounds() : Rect{};
+  if (DamageRects.Rects.empty() && !DamageRects.Saturated) return baseBounds;
+  const Rect& r = DamageRects.Bounds;
+  if (!base) return r;
+  return {std::min(baseBounds.Left, r.Left), std::min(baseBounds.Top, r.Top),
+          std::max(baseBounds.Right, r.Right), std::max(baseBounds.Bottom, r.Bottom)};
+}
+
+Region TVideoForm::DamageWithin(const Rect& area) const {
+  std::vector<Region> parts;
+  if (DamageRegion && !DamageRegion->IsEmpty()) {
+    parts.push_back(*DamageRegion);
+    parts.back().Intersect(area);
+  }
+  if (DamageRects.Saturated) parts.emplace_back(Intersection(DamageRects.Bounds, area));
+  for (const Rect& r : DamageRects.Rects) {
+    const Rect part = Intersection(r, area);
+    if (!part.IsEmpty()) parts.emplace_back(part);
+  }
+  return UniteAll(std::move(parts));
+}
+
+void TVideoForm::ResetDamage() {
+  if (DamageRegion) {
+    DamageRegion->Clear();
+  } else {
+    DamageRegion.emplace();
+  }
+  DamageRects.Cells.Clear();
+  DamageRects.Rects.clear();
+  DamageRects.Bounds = Rect{};
+  DamageRects.Saturated = false;
+}
+
+Region TVideoForm::UniteAll(std::vector<Region> parts) {
+  if (parts.empty()) return Region();
+  for (size_t step = 1; step < parts.size(); step *= 2) {
+    for (size_t i = 0; i + step < parts.size(); i += 2 * step) parts[i].Unite(parts[i + step]);
+  }
+  return std::move(parts[0]);
+}
 
 void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   if (rect.IsEmpty()) return;
@@ -89,8 +161,7 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
   MarkObjectDirty(id);
   if (box.IsEmpty()) return;
   if (DamageRegion) {
-    CopyFreshBackground(*this, box);
-    RecordDamage(*this, box);
+    if (!CopyFreshBackground(*this, box)) RecordDamage(*this, box);
   } else {
     // Before the first rebuild nothing is recorded.
     WorkBuffer.Canvas().RemoveClip();

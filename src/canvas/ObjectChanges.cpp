@@ -28,6 +28,7 @@ void ChangeLayer(TVideoForm& form, int32_t n, int32_t layer) {
   form.Objects.Rows[n].Layer = layer;
   form.InsertInLayer(n);
   form.MarkObjectAndOverlaps(n);
+  form.Objects.CheckObject(n);
 }
 
 // The scene object of popup p (a hint or a marker), or 0.
@@ -77,6 +78,7 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   BuildOverlaps(n);
   SpreadDamage(n, false);
   Objects.Layers[Objects.Rows[n].Layer].Dirty = true;
+  Objects.CheckObject(n);
   // The hint follows to the top-right corner, the marker to the top-left one.
   if (const int32_t hint = PopupObject(*this, Objects.Rows[n].HintPopup); hint != 0) {
     MoveObject(hint, CheckedAdd(x, width), y);

@@ -6,6 +6,7 @@
 // taken out of its old neighbours' lists, so a list never names an object that no longer
 // shares a pixel with it.
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "canvas/TVideoForm.h"
@@ -201,6 +202,63 @@ std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) 
   return found;
 }
 
+#ifdef NDEBUG
+void ObjectTable::CheckObject(int32_t) const {}
+void ObjectTable::CheckGone(int32_t) const {}
+#else
+namespace {
+[[noreturn]] void Inconsistent(const char* what, int32_t n) {
+  throw EngineError(std::string("object table: ") + what + " (object " + std::to_string(n) + ")");
+}
+
+size_t Occurrences(const std::vector<int32_t>& list, int32_t n) {
+  return static_cast<size_t>(std::count(list.begin(), list.end(), n));
+}
+}  // namespace
+
+void ObjectTable::CheckObject(int32_t n) const {
+  if (!IsLive(n)) return;
+  const TObjectRow& row = Rows[n];
+  std::vector<int32_t> expected, listing;
+  for (int32_t i = 1; i <= HighestObject; ++i) {
+    if (i == n || !Rows[i].InUse) continue;
+    if (BoxesOverlap(ObjectBox(row), ObjectBox(Rows[i]))) expected.push_back(i);
+    const size_t named = Occurrences(Rows[i].Overlaps, n);
+    if (named > 1) Inconsistent("named twice in a list", n);
+    if (named == 1) listing.push_back(i);
+  }
+  std::vector<int32_t> actual = row.Overlaps;
+  std::sort(actual.begin(), actual.end());
+  if (actual != expected) Inconsistent("overlap list not exact", n);
+  if (listing != expected) Inconsistent("overlap lists not symmetric", n);
+  if (row.Layer < 0 || row.Layer >= kLayerCount) Inconsistent("layer out of range", n);
+  if (!(row.IndexedBox == ObjectBox(row))) Inconsistent("filed under an old box", n);
+  const std::vector<int32_t>& layer = Layers[row.Layer].Objects;
+  if (Occurrences(layer, n) != 1) Inconsistent("not once in its layer", n);
+  for (size_t k = 0; k < layer.size(); ++k) {
+    const TObjectRow& r = Rows[layer[k]];
+    if (r.LayerKey != int64_t{r.Y} + r.Baseline) Inconsistent("sorted under an old key", layer[k]);
+    if (k > 0 && Rows[layer[k - 1]].LayerKey > r.LayerKey) Inconsistent("layer out of order", layer[k]);
+  }
+  for (const TLayerRow& l : Layers) {
+    if (l.Objects.empty() && l.Dirty) Inconsistent("an empty layer marked dirty", n);
+  }
+}
+
+void ObjectTable::CheckGone(int32_t n) const {
+  if (HighestObject > 0 && !Rows[HighestObject].InUse) Inconsistent("HighestObject names a free row", n);
+  for (size_t k = static_cast<size_t>(HighestObject) + 1; k < Rows.size(); ++k) {
+    if (Rows[k].InUse) Inconsistent("a live object above HighestObject", static_cast<int32_t>(k));
+  }
+  for (int32_t i = 1; i <= HighestObject; ++i) {
+    if (Rows[i].InUse && Occurrences(Rows[i].Overlaps, n) != 0) Inconsistent("a dead object in a list", n);
+  }
+  for (const TLayerRow& l : Layers) {
+    if (Occurrences(l.Objects, n) != 0 && !IsLive(n)) Inconsistent("a dead object in a layer", n);
+  }
+}
+#endif
+
 int32_t TVideoForm::CreateObject(const TObjectInfo& info, bool engineOwned) {
   if (info.Flags & ofStamp) return StampPicture(*this, info);
   auto picture = MakeObjectPicture(info);
@@ -221,6 +279,7 @@ int32_t TVideoForm::CreateObject(const TObjectInfo& info, bool engineOwned) {
     FreeRow(Objects, n);
     throw;
   }
+  Objects.CheckObject(n);
   return n;
 }
 
@@ -242,6 +301,7 @@ void TVideoForm::KillObject(int32_t n) {
   RemoveFromLayer(n);
   FreeRow(Objects, n);
   RedrawFlags |= rfObjects;
+  Objects.CheckGone(n);
 }
 
 void TVideoForm::MarkObjectDirty(int32_t n) {

@@ -105,6 +105,14 @@ struct ObjectTable {
   // The live objects whose boxes meet r, in ascending order.
   std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
 
+  // Debug builds check the table after each change of an object and throw when it is wrong:
+  // CheckObject, that n's overlap list names exactly the live objects sharing a pixel with it,
+  // each once, that the lists naming n are those of its list, and that n sits once in its
+  // layer, which is in drawing order; CheckGone, that nothing names n any more and that
+  // HighestObject names the highest live row. Release builds check nothing.
+  void CheckObject(int32_t n) const;
+  void CheckGone(int32_t n) const;
+
   int32_t ObjectCapacity() const { return static_cast<int32_t>(Rows.size()) - 1; }
   bool IsLive(int32_t n) const { return n >= 1 && n <= HighestObject && Rows[n].InUse; }
   TObjectRow& Row(int32_t n) { return Rows[n]; }

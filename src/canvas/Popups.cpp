@@ -220,7 +220,8 @@ void ShowPopupFrame(TVideoForm& form, const TPopupRow& row, int32_t k) {
 
 void ShowItemCursor(TVideoForm& form) {
   PopupTable& table = form.Popups;
-  if (!table.ItemCursorShown) {
+  // A cursor the host set while the item cursor showed is the one to put back later.
+  if (!table.ItemCursorShown || form.GetCursor() != form.ItemCursor) {
     table.CursorBeforeItem = form.GetCursor();
     table.ItemCursorShown = true;
   }

@@ -48,43 +48,14 @@ void CopyToScreen(TVideoForm& form, const Rect& screenRect, const Rect& workRect
   form.Counters.ToScreen += AreaOf(screenRect);
 }
 
-Rect BoundsOfDamage(const TVideoForm& form) {
-  const bool base = form.DamageRegion && !form.DamageRegion->IsEmpty();
-  const Rect baseBounds = base ? form.DamageRegion->Bounds() : Rect{};
-  if (form.DamageRects.Rects.empty()) return baseBounds;
-  const Rect& r = form.DamageRects.Bounds;
-  if (!base) return r;
-  return {std::min(baseBounds.Left, r.Left), std::min(baseBounds.Top, r.Top),
-          std::max(baseBounds.Right, r.Right), std::max(baseBounds.Bottom, r.Bottom)};
-}
-
-// The damaged area within visible, as one region: the rectangles are united in pairs, level by
-// level, so that the work grows with their number times its logarithm.
-Region VisibleDamage(const TVideoForm& form, const Rect& visible) {
-  std::vector<Region> parts;
-  if (form.DamageRegion && !form.DamageRegion->IsEmpty()) {
-    parts.push_back(*form.DamageRegion);
-    parts.back().Intersect(visible);
-  }
-  for (const Rect& r : form.DamageRects.Rects) {
-    const Rect part = Intersection(r, visible);
-    if (!part.IsEmpty()) parts.emplace_back(part);
-  }
-  if (parts.empty()) return Region();
-  for (size_t step = 1; step < parts.size(); step *= 2) {
-    for (size_t i = 0; i + step < parts.size(); i += 2 * step) parts[i].Unite(parts[i + step]);
-  }
-  return std::move(parts[0]);
-}
-
 // Step 3: the background restored since the last frame, onto the screen picture, inside the
 // view outline.
 void CopyDamage(TVideoForm& form) {
   const Rect visible = OffsetViewRect(form);
-  const Rect work = Intersection(BoundsOfDamage(form), visible);
+  const Rect work = Intersection(form.DamageBounds(), visible);
   if (work.IsEmpty()) return;
   const Point shift = form.ScreenShift;
-  Region area = VisibleDamage(form, visible);
+  Region area = form.DamageWithin(visible);
   area.Offset(shift.X, shift.Y);
   if (form.ViewOutline) area.Intersect(*form.ViewOutline);
   form.ScreenBuffer.Canvas().RemoveClip();
@@ -168,18 +139,6 @@ void Scroll(TVideoForm& form) {
   form.RedrawFlags &= ~rfScrolled;
 }
 
-// What is restored from here on stays recorded and reaches the screen in the next frame.
-void ResetDamage(TVideoForm& form) {
-  if (form.DamageRegion) {
-    form.DamageRegion->Clear();
-  } else {
-    form.DamageRegion.emplace();
-  }
-  form.DamageRects.Cells.Clear();
-  form.DamageRects.Rects.clear();
-  form.DamageRects.Bounds = Rect{};
-}
-
 // Step 9: while the pointer rests inside the window (strictly inside its outer rectangle),
 // the hover pass follows controls that change under it.
 void PointerRest(TVideoForm& form) {
@@ -255,8 +214,10 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
   if (form.Killed) return;
   SelectViewOutline(form.ScreenBuffer.Canvas(), form);
   if (fullRedraw || (form.RedrawFlags & rfObjects)) ObjectsPass(form, fullRedraw);
+  // Nothing draws into WorkBuffer after the objects pass, and the scroll neither reads nor
+  // restores: from here on a restore is the next frame's damage, also when the scroll fails.
+  form.ResetDamage();
   if (form.RedrawFlags & rfScrolled) Scroll(form);
-  ResetDamage(form);
   form.TrackPopups();
   if (form.Killed) return;
   PointerRest(form);

@@ -102,9 +102,16 @@ class TVideoForm {
     SpatialHash Cells;
     std::vector<Rect> Rects;
     Rect Bounds;
+    bool Saturated = false;     // too many to file: the damage is taken as all of Bounds
     std::vector<Rect> Scratch;  // working space of a restore
   };
   DamageList DamageRects;
+  Rect DamageBounds() const;                    // of the whole damaged area
+  Region DamageWithin(const Rect& area) const;  // the damaged area's part within area
+  void ResetDamage();  // nothing is damaged: after the objects pass and before the first frame
+  // The union of the regions, united in pairs level by level (work: their size times its
+  // logarithm, where one by one would be quadratic).
+  static Region UniteAll(std::vector<Region> parts);
 
   // ---- object table: ObjectTable.cpp ------------------------------------------------------
   // An object index, or 0 after a stamp; throws on failure. engineOwned marks the row as the

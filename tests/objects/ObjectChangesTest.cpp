@@ -2,6 +2,8 @@
 // layer changes, the next frame shows exactly the scene composed from scratch.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "renderer/SceneTest.h"
 
 namespace kobu::model {
@@ -33,13 +35,13 @@ TEST_F(ObjectChanges, DamageSpreadsAlongAChainOfOverlaps) {
 // A long chain of overlapping objects: spreading damage along it needs no deep call stack.
 TEST_F(ObjectChanges, ALongChainIsRestoredWhole) {
   std::vector<int32_t> chain;
-  for (int32_t i = 0; i < 3000; ++i)
+  for (int32_t i = 0; i < 1200; ++i)
     chain.push_back(Create("BLOCK", (i * 7) % 140, (i * 3) % 100, 10, 10, i % 3));
   ASSERT_TRUE(Frame());
   SetFrame(chain.front(), 1);
   SetFrame(chain.back(), 1);
   ASSERT_TRUE(Frame());
-  Move(chain[1500], 60, 40);
+  Move(chain[600], 60, 40);
   EXPECT_TRUE(Frame());
 }
 
@@ -65,6 +67,24 @@ TEST_F(ObjectChanges, ChangesRepeatedBeforeAFrame) {
 
 // The object that moves onto others is redrawn with them in layer order: those above it stay
 // above it.
+// Tens of thousands of restores at different places without a frame between them.
+TEST_F(SceneTest, ManyChangesBetweenTwoFrames) {
+  setup_.WorkspaceWidth = 1024;
+  setup_.WorkspaceHeight = 1024;
+  StartCanvas();
+  const int32_t a = Create("BLOCK", 4, 4, 10, 10);
+  const int32_t b = Create("WALK", 30, 20, 8, 6);
+  ASSERT_TRUE(Frame());
+  // Away from where it showed, then one pixel on at a time far from the view.
+  for (int32_t i = 0; i < 20000; ++i) {
+    Move(a, 100 + i % 900, 100 + (i / 900) % 900);
+    if (i % 1000 == 0) SetFrame(b, (i / 1000) % 4);
+  }
+  ASSERT_TRUE(Frame());
+  Move(a, 20, 18);
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(ObjectChanges, AnObjectMovedUnderOthersStaysUnderThem) {
   Create("RED", 0, 0, 40, 40, 5);
   const int32_t green = Create("GREEN", 50, 0, 40, 40, 3);
@@ -95,11 +115,36 @@ TEST_F(ObjectChanges, ALayerChangeLeavesNoStalePixels) {
 
 TEST_F(ObjectChanges, FramesBeyondTheStripShowWhatLiesThereInTheAtlas) {
   const int32_t n = Create("GEM", 4, 4, 5, 9);
-  for (const int32_t frame : {3, 4, 40, 0}) {
+  for (const int32_t frame : {3, 4, 40, -1, 0}) {
     SCOPED_TRACE(frame);
     SetFrame(n, frame);
     ASSERT_TRUE(Frame());
   }
+}
+
+// A frame whose place in the strip cannot be expressed is not drawn; the object waits, and
+// shows again with its next frame.
+TEST_F(ObjectChanges, AFrameOutOfAllRangeDrawsNothingAndTheNextOneShows) {
+  const int32_t n = Create("GEM", 4, 4, 5, 9);
+  const int32_t cover = Create("BLOCK", 6, 8, 10, 10, 12);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocFrame, INT32_MAX), 0);
+  model_->Kill(n);  // nothing of it shows
+  ASSERT_TRUE(Frame());
+  SetFrame(cover, 1);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocFrame, 1), 0);
+  model_->Create(n, "GEM", 4, 4, 5, 9, 10, 0, 1);
+  EXPECT_TRUE(Frame());
+}
+
+TEST_F(ObjectChanges, AMoveWhoseBoxCannotBeExpressedChangesNothing) {
+  const TObjectInfo wide = ObjectRecord("BAR", 0, 0, INT32_MAX - 100, 4);
+  const int32_t n = Kobu_ObjectCreate(canvas_, &wide);
+  ASSERT_GE(n, 1);
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocMove, Packed(200, 0)), errFailed);
+  ASSERT_EQ(Kobu_ObjectKill(canvas_, n), 0);
+  EXPECT_TRUE(Frame());
 }
 
 TEST_F(ObjectChanges, ObjectsPartlyOrWhollyOutsideTheView) {

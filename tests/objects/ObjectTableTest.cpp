@@ -3,6 +3,8 @@
 // the window.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "renderer/SceneTest.h"
 
 namespace kobu::model {
@@ -201,6 +203,11 @@ TEST_F(ObjectTable, UnknownImageIdsAndWidthZeroCreateNothing) {
   noId.ImageId = nullptr;
   EXPECT_EQ(Kobu_ObjectCreate(canvas_, &noId), errFailed);
   EXPECT_EQ(Kobu_ObjectCreate(canvas_, nullptr), errFailed);
+  // Boxes whose right or bottom edge cannot be expressed.
+  const TObjectInfo tooWide = ObjectRecord("WALK", INT32_MAX - 2, 0, 8, 6);
+  EXPECT_EQ(Kobu_ObjectCreate(canvas_, &tooWide), errFailed);
+  const TObjectInfo tooTall = ObjectRecord("WALK", 0, INT32_MAX - 2, 8, 6);
+  EXPECT_EQ(Kobu_ObjectCreate(canvas_, &tooTall), errFailed);
   ASSERT_TRUE(Frame());
   // No row was taken; the id is looked up upper-cased.
   EXPECT_EQ(Create("walk", 0, 0, 8, 6), 1);

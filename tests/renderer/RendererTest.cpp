@@ -179,6 +179,20 @@ TEST_F(Renderer, AFailedFrameKeepsItsFullRedrawForTheNext) {
   EXPECT_TRUE(Frame());
 }
 
+// The objects pass of a frame that fails later has drawn over what was restored before it:
+// a restore after it must copy those pixels again.
+TEST_F(Renderer, AFrameThatFailsAfterItsObjectsPassLeavesNoGhost) {
+  StartCanvas();
+  const int32_t a = Create("BLOCK", 4, 4, 10, 10);
+  ASSERT_TRUE(Frame());
+  Move(a, 6, 6);
+  ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, INT_MAX, 0), 0);
+  EXPECT_EQ(Kobu_Update(), errUpdateFailed);
+  Kill(a);
+  ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 0, 0), 0);
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(Renderer, ARebuildBringsEveryObjectBack) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6, 2);

@@ -1,0 +1,119 @@
+// The canvas window as the X server sees it: its shape, a close request, and which backend
+// the automatic choice starts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "e2e/E2eSupport.h"
+#include "e2e/Scenes.h"
+#include "kobuvideo/platform.h"
+
+namespace kobu {
+namespace {
+
+using WindowTest = SdlTest;
+
+using PixelSet = std::set<std::pair<int32_t, int32_t>>;
+
+PixelSet PixelsOf(const std::vector<ScreenRect>& rects) {
+  PixelSet pixels;
+  for (const ScreenRect& rect : rects)
+    for (int32_t y = rect.Top; y < rect.Top + rect.Height; ++y)
+      for (int32_t x = rect.Left; x < rect.Left + rect.Width; ++x) pixels.insert({x, y});
+  return pixels;
+}
+
+TEST_F(WindowTest, TheServerKnowsTheWindowsShape) {
+  const KobuCanvas canvas = BuildScene("shaped");
+  ASSERT_NE(canvas, 0u);
+  RunFrames(2);
+  const unsigned long window = Screen().FindShownWindow(kPlace);
+  ASSERT_NE(window, 0u);
+  const std::optional<std::vector<ScreenRect>> shape = Screen().ShapeOf(window);
+  ASSERT_TRUE(shape.has_value()) << "the server has no SHAPE extension";
+  PixelSet expected;
+  for (int32_t y = 0; y < kPlace.Height; ++y)
+    for (int32_t x = 0; x < kPlace.Width; ++x)
+      if (InsideWindowShape(x, y)) expected.insert({x, y});
+  const PixelSet actual = PixelsOf(*shape);
+  EXPECT_EQ(actual.size(), expected.size());
+  EXPECT_TRUE(actual == expected);
+  Kobu_CanvasKill(canvas);
+}
+
+TEST_F(WindowTest, AWindowWithoutShapeIsItsWholeRectangle) {
+  const KobuCanvas canvas = BuildScene("plain");
+  ASSERT_NE(canvas, 0u);
+  const unsigned long window = Screen().FindShownWindow(kPlace);
+  ASSERT_NE(window, 0u);
+  const std::optional<std::vector<ScreenRect>> shape = Screen().ShapeOf(window);
+  ASSERT_TRUE(shape.has_value());
+  EXPECT_EQ(*shape, (std::vector<ScreenRect>{{0, 0, kPlace.Width, kPlace.Height}}));
+  Kobu_CanvasKill(canvas);
+}
+
+// The notch at the top of the shape lies over the view: a press there falls through to what
+// is below the window, one beside it is the view's.
+TEST_F(WindowTest, PressesOutsideTheShapeDoNotReachTheCanvas) {
+  const KobuCanvas canvas = BuildScene("shaped");
+  ASSERT_NE(canvas, 0u);
+  RunFrames(2);
+  ASSERT_FALSE(InsideWindowShape(120, 12));
+  ASSERT_TRUE(InsideWindowShape(120, 40));
+  const auto at = [](int32_t x, int32_t y) {
+    return "mousemove " + std::to_string(kPlace.Left + x) + " " + std::to_string(kPlace.Top + y) + " click 1";
+  };
+  ASSERT_TRUE(Xdo(at(120, 12)));
+  ASSERT_TRUE(Xdo(at(120, 100)));  // far enough from the first not to make a double click
+  ASSERT_TRUE(PumpUntil([] { return !Log().Pointer.empty(); }));
+  PumpAWhile();
+  ASSERT_EQ(Log().Pointer.size(), 1u);
+  EXPECT_EQ(Log().Pointer[0].X, 120 - kViewLeft);
+  EXPECT_EQ(Log().Pointer[0].Y, 100 - kViewTop);
+  Kobu_CanvasKill(canvas);
+}
+
+TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpen) {
+  const Picture reference = HeadlessPicture("plain");
+  const KobuCanvas canvas = BuildScene("plain");
+  ASSERT_NE(canvas, 0u);
+  const unsigned long window = Screen().FindShownWindow(kPlace);
+  ASSERT_NE(window, 0u);
+  Screen().RequestClose(window);
+  // A key sent after the request arrives after it: once it is in, the request was handled.
+  ASSERT_TRUE(Xdo("key q"));
+  ASSERT_TRUE(PumpUntil([] { return !Log().Keys.empty(); }));
+  EXPECT_EQ(Log().Keys[0].Key, 0x51);
+  EXPECT_EQ(Screen().FindShownWindow(kPlace), window);
+  EXPECT_TRUE(PumpUntil([&] { return SamePicture(reference, Screen().ReadScreen(kPlace)); }));
+  Kobu_CanvasKill(canvas);
+}
+
+// Run in a process of its own: the backend the automatic choice starts with the environment
+// the test gave it.
+TEST(AutomaticChoice, Report) {
+  const char* expected = std::getenv("KOBU_E2E_EXPECT_BACKEND");
+  if (expected == nullptr) GTEST_SKIP() << "run by WindowTest.TheAutomaticChoice...";
+  ASSERT_EQ(KobuPlatform_SelectBackend(KOBU_BACKEND_AUTO), 0);
+  ASSERT_EQ(Kobu_Initialize(), 0);
+  const KobuCanvas canvas = BuildScene("bare");  // starts the backend
+  ASSERT_NE(canvas, 0u);
+  EXPECT_EQ(KobuPlatform_Backend(), std::atoi(expected));
+  Kobu_CanvasKill(canvas);
+}
+
+TEST_F(WindowTest, TheAutomaticChoiceIsSdlWithADisplayAndHeadlessWithout) {
+  const std::string sdl = "KOBU_E2E_EXPECT_BACKEND=" + std::to_string(KOBU_BACKEND_SDL);
+  const std::string headless = "KOBU_E2E_EXPECT_BACKEND=" + std::to_string(KOBU_BACKEND_HEADLESS);
+  EXPECT_TRUE(RunThisProgram("AutomaticChoice.Report", {sdl}));
+  EXPECT_TRUE(RunThisProgram("AutomaticChoice.Report", {headless}, {"DISPLAY", "WAYLAND_DISPLAY"}));
+  // A display named but not there answers at once, and the choice falls back.
+  EXPECT_TRUE(
+      RunThisProgram("AutomaticChoice.Report", {headless, "DISPLAY=:65000"}, {"DISPLAY", "WAYLAND_DISPLAY"}));
+}
+
+}  // namespace
+}  // namespace kobu

@@ -1,0 +1,175 @@
+// The test's own X connection, through libX11 and libXext loaded at run time.
+#include "XDisplay.h"
+
+#include <dlfcn.h>
+
+// The X headers give the types and prototypes; their macros (None, Bool, ...) stay in here.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace kobu {
+
+struct XDisplay::Library {
+  decltype(&XOpenDisplay) OpenDisplay = nullptr;
+  decltype(&XCloseDisplay) CloseDisplay = nullptr;
+  decltype(&XGetImage) GetImage = nullptr;
+  decltype(&XQueryTree) QueryTree = nullptr;
+  decltype(&XGetWindowAttributes) GetWindowAttributes = nullptr;
+  decltype(&XFree) Free = nullptr;
+  decltype(&XInternAtom) InternAtom = nullptr;
+  decltype(&XSendEvent) SendEvent = nullptr;
+  decltype(&XSync) Sync = nullptr;
+  decltype(&XShapeQueryExtension) ShapeQueryExtension = nullptr;
+  decltype(&XShapeGetRectangles) ShapeGetRectangles = nullptr;
+
+  bool Complete() const {
+    return OpenDisplay && CloseDisplay && GetImage && QueryTree && GetWindowAttributes && Free &&
+           InternAtom && SendEvent && Sync;
+  }
+};
+
+namespace {
+
+template <typename Function>
+void Find(void* library, const char* name, Function& function) {
+  if (library != nullptr) function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+const XDisplay::Library* LoadLibrary() {
+  static const XDisplay::Library library = [] {
+    XDisplay::Library l;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* xext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+    Find(x11, "XOpenDisplay", l.OpenDisplay);
+    Find(x11, "XCloseDisplay", l.CloseDisplay);
+    Find(x11, "XGetImage", l.GetImage);
+    Find(x11, "XQueryTree", l.QueryTree);
+    Find(x11, "XGetWindowAttributes", l.GetWindowAttributes);
+    Find(x11, "XFree", l.Free);
+    Find(x11, "XInternAtom", l.InternAtom);
+    Find(x11, "XSendEvent", l.SendEvent);
+    Find(x11, "XSync", l.Sync);
+    Find(xext, "XShapeQueryExtension", l.ShapeQueryExtension);
+    Find(xext, "XShapeGetRectangles", l.ShapeGetRectangles);
+    return l;
+  }();
+  return library.Complete() ? &library : nullptr;
+}
+
+Display* AsDisplay(void* display) {
+  return static_cast<Display*>(display);
+}
+
+// The colour of a pixel of a true-colour image by its masks, red in the low byte.
+uint32_t ColourOf(const XImage& image, unsigned long pixel) {
+  const auto channel = [pixel](unsigned long mask) -> uint32_t {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const unsigned long value = (pixel & mask) >> shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<uint32_t>(value * 255 / top);
+  };
+  return channel(image.red_mask) | (channel(image.green_mask) << 8) | (channel(image.blue_mask) << 16);
+}
+
+}  // namespace
+
+std::unique_ptr<XDisplay> XDisplay::Open() {
+  const Library* library = LoadLibrary();
+  if (library == nullptr) return nullptr;
+  Display* display = library->OpenDisplay(nullptr);
+  if (display == nullptr) return nullptr;
+  return std::unique_ptr<XDisplay>(new XDisplay(library, display));
+}
+
+XDisplay::XDisplay(const Library* library, void* display) : library_(library), display_(display) {}
+
+XDisplay::~XDisplay() {
+  library_->CloseDisplay(AsDisplay(display_));
+}
+
+std::vector<uint32_t> XDisplay::ReadScreen(const ScreenRect& rect) const {
+  Display* display = AsDisplay(display_);
+  library_->Sync(display, False);
+  XImage* image = library_->GetImage(display, DefaultRootWindow(display), rect.Left, rect.Top,
+                                     static_cast<unsigned>(rect.Width), static_cast<unsigned>(rect.Height),
+                                     AllPlanes, ZPixmap);
+  std::vector<uint32_t> colours;
+  if (image == nullptr) return colours;
+  colours.reserve(static_cast<size_t>(rect.Width) * static_cast<size_t>(rect.Height));
+  for (int y = 0; y < rect.Height; ++y)
+    for (int x = 0; x < rect.Width; ++x) colours.push_back(ColourOf(*image, XGetPixel(image, x, y)));
+  XDestroyImage(image);
+  return colours;
+}
+
+std::vector<ScreenRect> XDisplay::ShownWindows() const {
+  Display* display = AsDisplay(display_);
+  library_->Sync(display, False);
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<ScreenRect> shown;
+  if (!library_->QueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return shown;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (library_->GetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable)
+      shown.push_back(ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height});
+  }
+  if (children != nullptr) library_->Free(children);
+  return shown;
+}
+
+unsigned long XDisplay::FindShownWindow(const ScreenRect& rect) const {
+  Display* display = AsDisplay(display_);
+  library_->Sync(display, False);
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  unsigned long found = 0;
+  if (!library_->QueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count; ++i) {  // bottom to top: the last match is the topmost
+    XWindowAttributes attributes{};
+    if (library_->GetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable &&
+        ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height} == rect)
+      found = children[i];
+  }
+  if (children != nullptr) library_->Free(children);
+  return found;
+}
+
+std::optional<std::vector<ScreenRect>> XDisplay::ShapeOf(unsigned long window) const {
+  Display* display = AsDisplay(display_);
+  int eventBase = 0, errorBase = 0;
+  if (library_->ShapeQueryExtension == nullptr || library_->ShapeGetRectangles == nullptr ||
+      !library_->ShapeQueryExtension(display, &eventBase, &errorBase))
+    return std::nullopt;
+  library_->Sync(display, False);
+  int count = 0, ordering = 0;
+  XRectangle* rects = library_->ShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+  std::vector<ScreenRect> shape;
+  for (int i = 0; i < count; ++i)
+    shape.push_back(ScreenRect{rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects != nullptr) library_->Free(rects);
+  return shape;
+}
+
+void XDisplay::RequestClose(unsigned long window) const {
+  Display* display = AsDisplay(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = library_->InternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(library_->InternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  library_->SendEvent(display, window, False, NoEventMask, &event);
+  library_->Sync(display, False);
+}
+
+}  // namespace kobu

@@ -1,0 +1,50 @@
+// What the X server itself says about the screen, asked over a connection of the test's own:
+// the picture on the screen, the top-level windows, their shapes, and a close request as a
+// window manager sends it. libX11 and libXext are loaded at run time, so the test program
+// links nothing beyond the engine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kobu {
+
+struct ScreenRect {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+class XDisplay {
+ public:
+  // Null when no X server answers on DISPLAY or the X libraries are missing.
+  static std::unique_ptr<XDisplay> Open();
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+
+  // The screen's pixels in the rectangle, row by row, red in the low byte.
+  std::vector<uint32_t> ReadScreen(const ScreenRect& rect) const;
+
+  // The id of the shown top-level window with exactly this place and size, or 0.
+  unsigned long FindShownWindow(const ScreenRect& rect) const;
+  // Every shown top-level window's place and size.
+  std::vector<ScreenRect> ShownWindows() const;
+
+  // The rectangles of the window's bounding shape (its whole rectangle when it has none),
+  // relative to the window; nullopt when the server has no SHAPE extension.
+  std::optional<std::vector<ScreenRect>> ShapeOf(unsigned long window) const;
+
+  // A WM_DELETE_WINDOW request, as a window manager sends it when its close button is pressed.
+  void RequestClose(unsigned long window) const;
+
+  struct Library;
+
+ private:
+  XDisplay(const Library* library, void* display);
+  const Library* library_;
+  void* display_;
+};
+
+}  // namespace kobu

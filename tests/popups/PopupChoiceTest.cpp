@@ -1,0 +1,247 @@
+// Choosing from popup menus with the pointer: the callback's arguments, what closes a menu,
+// which item each line of a menu chooses, menus on top of menus, the item cursor, and
+// presses elsewhere in the view.
+#include "popups/PopupScene.h"
+
+namespace kobu::popuptest {
+namespace {
+
+class PopupChoice : public PopupScene {};
+
+const std::vector<ItemSpec> kMenu{
+    {101, 6, Checked}, {0, 4, Separator}, {103, 5, Disabled}, {104, 8}, {0, 3}, {65536 + 104, 4},
+    {-5, 4},           {108, 2}};
+
+TEST_F(PopupChoice, TheCallbackGetsTheItemThePressAndTheCheckValue) {
+  MenuRecord menu(30, 20, kMenu, 0xC0FFEE);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  struct Case {
+    int32_t Item;
+    int32_t Button;  // 0 left, 1 right, 2 middle
+    int32_t Buttons;
+    int32_t Check;
+  };
+  const Case cases[] = {{1, 0, 4, 0}, {4, 0, 4, 1}, {8, 1, 8, 1}, {1, 2, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("item " + std::to_string(c.Item) + " button " + std::to_string(c.Button));
+    Log().Popups.clear();
+    const int32_t x = kViewLeft + 30 + 12;
+    const int32_t y = model.RowTop(c.Item) + 3;
+    PressAt(x, y, c.Button);
+    ASSERT_EQ(Log().Popups.size(), 1u);
+    const PopupCall& call = Log().Popups[0];
+    EXPECT_EQ(call.Canvas, canvas_);
+    EXPECT_EQ(call.Popup, 1);
+    EXPECT_EQ(call.Item, kMenu[static_cast<size_t>(c.Item) - 1].Id);
+    EXPECT_EQ(call.X, x);  // window coordinates of the press
+    EXPECT_EQ(call.Y, y);
+    EXPECT_EQ(call.Buttons, c.Buttons);
+    EXPECT_EQ(call.Check, c.Check);
+    EXPECT_EQ(call.UserData, 0xC0FFEE);
+  }
+  EXPECT_TRUE(Log().Pointers.empty());  // a press on a menu is not a press in the view
+}
+
+TEST_F(PopupChoice, RowsThatCannotBeChosenDoNothing) {
+  MenuRecord menu(30, 20, kMenu);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  // The separator, the disabled row, id 0, and ids outside 1..65535.
+  for (int32_t item : {2, 3, 5, 6, 7}) {
+    PressAt(kViewLeft + 40, model.RowTop(item) + 2);
+    EXPECT_TRUE(Log().Popups.empty()) << "item " << item;
+  }
+  EXPECT_TRUE(Log().Pointers.empty());
+  Frames();
+  // Still open; rows with an id that cannot be chosen are highlighted like any item.
+  EXPECT_TRUE(model.Shows(ReadWindow(canvas_), 7));
+}
+
+TEST_F(PopupChoice, AResultOf1ClosesTheMenuAfterTheChoiceAnythingElseKeepsIt) {
+  MenuRecord menu(30, 20, kMenu, 9);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  Log().OnChoice = [](const PopupCall& call) { return call.Item == 108 ? 1 : 2; };
+  PressAt(kViewLeft + 40, model.RowTop(4) + 2);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"popup 1 item 104"}));
+  PressAt(kViewLeft + 40, model.RowTop(8) + 2);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"popup 1 item 104", "popup 1 item 108", "notice 1"}));
+  EXPECT_EQ(Log().Popups.back().UserData, 9);
+  Frames();
+  const WindowPixels pixels = ReadWindow(canvas_);
+  EXPECT_EQ(pixels.At(kViewLeft + 40, model.RowTop(4) + 2), kBackColour);
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errBadPopupSlot);
+}
+
+TEST_F(PopupChoice, EveryLineOfAMenuChoosesTheItemDrawnThereAndTheMarginsTheFirstAndLast) {
+  const std::vector<ItemSpec> menus[] = {
+      {{1, 5}},
+      {{1, 5}, {2, 9}},
+      {{1, 5}, {2, 9}, {0, 3, Separator}, {4, 6}},
+  };
+  for (const std::vector<ItemSpec>& items : menus) {
+    SCOPED_TRACE(std::to_string(items.size()) + " items");
+    MenuRecord menu(30, 20, items);
+    ASSERT_EQ(Open(menu), 1);
+    const PopupModel model(MenuAt(30, 20, items), Font());
+    const int32_t h = Font().Cell;
+    const int32_t n = static_cast<int32_t>(items.size());
+    // The menu's rectangle starts one pixel above and left of its picture.
+    const int32_t top = kViewTop + 20;
+    for (int32_t y = top; y < top + model.Height(); ++y) {
+      int32_t expected = 1;  // the top margin
+      if (y >= model.RowTop(1)) expected = std::min((y - model.RowTop(1)) / h + 1, n);
+      Log().Popups.clear();
+      PressAt(kViewLeft + 30, y);                           // the rectangle's left column
+      PressAt(kViewLeft + 30 + model.FrameWidth() - 1, y);  // and its right one
+      const int32_t id = items[static_cast<size_t>(expected) - 1].Id;
+      ASSERT_EQ(Log().Popups.size(), id == 0 ? 0u : 2u) << "line " << y;
+      for (const PopupCall& call : Log().Popups) EXPECT_EQ(call.Item, id) << "line " << y;
+    }
+    // Just outside the rectangle the press is a press in the view: it closes the menu.
+    Log() = HostLog{};
+    PressAt(kViewLeft + 30, top + model.Height());
+    EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 1", "pointer 0"}));
+    EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errBadPopupSlot);
+  }
+}
+
+TEST_F(PopupChoice, AMenuOnTopAnswersForItsWholeRectangle) {
+  const std::vector<ItemSpec> below{{1, 12}, {2, 12}, {3, 12}, {4, 12}};
+  const std::vector<ItemSpec> above{{0, 4, Separator}, {12, 4, Disabled}, {13, 4}};
+  MenuRecord under(30, 20, below);
+  MenuRecord over(45, 25, above);
+  ASSERT_EQ(Open(under), 1);
+  ASSERT_EQ(Open(over), 2);
+  const PopupModel top(MenuAt(45, 25, above), Font());
+  const int32_t x = kViewLeft + 50;  // over both menus
+  for (int32_t item : {1, 2}) {
+    PressAt(x, top.RowTop(item) + 2);
+    EXPECT_TRUE(Log().Popups.empty())
+        << "row " << item << " of the menu on top chose " << Log().Popups.size();
+  }
+  // Pointing there highlights nothing underneath either.
+  PointAt(x, top.RowTop(2) + 2);
+  const PopupModel bottom(MenuAt(30, 20, below), Font());
+  const WindowPixels pixels = ReadWindow(canvas_);
+  EXPECT_EQ(pixels.At(kViewLeft + 33, top.RowTop(2) + 2), kLight);  // the lower menu, not covered
+  PressAt(x, top.RowTop(3) + 2);
+  ASSERT_EQ(Log().Popups.size(), 1u);
+  EXPECT_EQ(Log().Popups[0].Popup, 2);
+  EXPECT_EQ(Log().Popups[0].Item, 13);
+  // Beside the menu on top, the one below answers.
+  Log().Popups.clear();
+  PressAt(kViewLeft + 32, bottom.RowTop(4) + 2);
+  ASSERT_EQ(Log().Popups.size(), 1u);
+  EXPECT_EQ(Log().Popups[0].Popup, 1);
+  EXPECT_EQ(Log().Popups[0].Item, 4);
+}
+
+TEST_F(PopupChoice, TheItemCursorShowsOverItemsAndTheHostsCursorComesBack) {
+  struct Case {
+    int16_t HostCursor;
+    int16_t ItemCursor;
+  };
+  for (const Case c :
+       {Case{crHourGlass, crHandPoint}, Case{crHandPoint, crHandPoint}, Case{crDefault, crHourGlass}}) {
+    SCOPED_TRACE("host cursor " + std::to_string(c.HostCursor));
+    TCanvasProperties cursors{};
+    cursors.Flags = cpCursors;
+    cursors.Cursor = c.HostCursor;
+    cursors.ItemCursor = c.ItemCursor;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &cursors), 0);
+    PointAt(5, 5);
+    EXPECT_EQ(Cursor(), c.HostCursor);
+    MenuRecord menu(30, 20, kMenu);
+    ASSERT_EQ(Open(menu), 1);
+    const PopupModel model(MenuAt(30, 20, kMenu), Font());
+    PointAt(kViewLeft + 40, model.RowTop(4) + 1);
+    EXPECT_EQ(Cursor(), c.ItemCursor);
+    PointAt(kViewLeft + 40, model.RowTop(2) + 1);  // the separator
+    EXPECT_EQ(Cursor(), c.HostCursor);
+    PointAt(kViewLeft + 40, model.RowTop(1) + 1);
+    EXPECT_EQ(Cursor(), c.ItemCursor);
+    PointAt(5, 5);
+    EXPECT_EQ(Cursor(), c.HostCursor);
+    Kobu_PopupKill(canvas_, 1);
+  }
+}
+
+TEST_F(PopupChoice, ACursorTheHostSetsOverAnItemIsTheOneThatComesBack) {
+  MenuRecord menu(30, 20, kMenu);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  PointAt(kViewLeft + 40, model.RowTop(4) + 1);
+  ASSERT_EQ(Cursor(), crHandPoint);
+  TCanvasProperties cursors{};
+  cursors.Flags = cpCursors;
+  cursors.Cursor = crHourGlass;
+  cursors.ItemCursor = crHandPoint;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &cursors), 0);
+  PointAt(kViewLeft + 40, model.RowTop(1) + 1);
+  EXPECT_EQ(Cursor(), crHandPoint);
+  PointAt(5, 5);
+  EXPECT_EQ(Cursor(), crHourGlass);
+}
+
+TEST_F(PopupChoice, APressInTheViewClosesEveryMenuBeforeThePointerCallback) {
+  MenuRecord first(10, 10, {{1, 3}}, 1);
+  MenuRecord second(100, 60, {{2, 3}}, 2);
+  ASSERT_EQ(Open(first), 1);
+  ASSERT_EQ(Open(second), 2);
+  // On the frame, outside the view: nothing happens.
+  PressAt(5, 5);
+  EXPECT_TRUE(Log().Events.empty());
+  PressAt(kViewLeft + 150, kViewTop + 130);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 2", "notice 1", "pointer 0"}));
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errBadPopupSlot);
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 2), errBadPopupSlot);
+}
+
+TEST_F(PopupChoice, ANoticeThatKillsTheCanvasEndsTheClosingOfTheMenus) {
+  MenuRecord first(10, 10, {{1, 3}});
+  MenuRecord second(100, 60, {{2, 3}});
+  ASSERT_EQ(Open(first), 1);
+  ASSERT_EQ(Open(second), 2);
+  Log().OnNotice = [](const PopupCall& call) { Kobu_CanvasKill(call.Canvas); };
+  PressAt(kViewLeft + 150, kViewTop + 130);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"notice 2"}));
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errFailed);
+}
+
+TEST_F(PopupChoice, AChoiceThatClosesItsOwnMenuAndOpensAnotherInItsRowKeepsTheNewOne) {
+  MenuRecord menu(30, 20, kMenu);
+  const std::vector<ItemSpec> nextItems{{7, 7}, {8, 7}};
+  MenuRecord next(60, 70, nextItems);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  int32_t reopened = 0;
+  Log().OnChoice = [&](const PopupCall& call) {
+    Kobu_PopupKill(call.Canvas, call.Popup);
+    reopened = Open(next);
+    return 1;
+  };
+  PressAt(kViewLeft + 40, model.RowTop(4) + 2);
+  EXPECT_EQ(reopened, 1);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"popup 1 item 104", "notice 1"}));
+  Frames();
+  EXPECT_TRUE(PopupModel(MenuAt(60, 70, nextItems), Font()).Shows(ReadWindow(canvas_), 0));
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), 0);
+}
+
+TEST_F(PopupChoice, AChoiceThatKillsTheCanvasEndsThePress) {
+  MenuRecord menu(30, 20, kMenu);
+  ASSERT_EQ(Open(menu), 1);
+  const PopupModel model(MenuAt(30, 20, kMenu), Font());
+  Log().OnChoice = [](const PopupCall& call) {
+    Kobu_CanvasKill(call.Canvas);
+    return 1;
+  };
+  PressAt(kViewLeft + 40, model.RowTop(4) + 2);
+  EXPECT_EQ(Log().Events, (std::vector<std::string>{"popup 1 item 104"}));
+  EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errFailed);
+}
+
+}  // namespace
+}  // namespace kobu::popuptest
