@@ -40,7 +40,10 @@ for ((run = 1; run <= repeats; ++run)); do
   "$build/bench/peers/kobu-bench-peers" run "$work" "$frames" "${scenes[@]}" >>"$results"
   for scene in "${scenes[@]}"; do
     "$build/bench/peers/kobu-bench-sdl" "$work" "$scene" >>"$results"
-    "$python" "$root/bench/peers/pygame_peer.py" "$work" "$scene" >>"$results"
+    # pygame takes minutes to set up 100,000 sprites: once is enough there.
+    if [ "$scene" != scale-100000 ] || [ "$run" -eq 1 ]; then
+      "$python" "$root/bench/peers/pygame_peer.py" "$work" "$scene" >>"$results"
+    fi
   done
 done
 

@@ -79,7 +79,7 @@ def make_sprites(scene, pictures, group):
         s.rect = s.image.get_rect(topleft=(x, y))
         s.strip, s.wx, s.wy = strip, x, y
         s._layer = layer
-        s.dirty = 1
+        s.dirty = 0  # the first picture draws every sprite anyway (see main)
         sprites.append(s)
     # Added layer by layer, each in creation order: the group then finds every place at once
     # (it walks from the middle of a layer to its end for each sprite added).
@@ -120,8 +120,8 @@ def main():
     sprites = make_sprites(scene, pictures, group)
     group.clear(screen, view_bg)
     screen.blit(view_bg, (0, 0))
-    # The first picture in the group's whole-screen mode: in its rectangle mode it would merge
-    # the rectangles of every sprite pairwise first. Each later frame the group picks its mode
+    # The first picture in the group's whole-screen mode, which draws every sprite; marked
+    # dirty, the group would first merge the rectangles of all of them pairwise. Each later frame the group picks its mode
     # itself, by how long the frame before took.
     group._use_update = False
     pygame.display.update(group.draw(screen))
