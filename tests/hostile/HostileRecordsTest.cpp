@@ -140,6 +140,17 @@ const HostileCall kNullRecords[] = {
     {"WorkspaceOffsetIntoNothing", [](KobuCanvas c, int32_t) { return Kobu_WorkspaceGetOffset(c, nullptr); },
      {errFailed}},
     {"FloatingTextFromNothing", [](KobuCanvas c, int32_t) { return Kobu_DisplayFloatingText(c, nullptr, 10); }, {0}},
+    {"PlatformCallsIntoNothing", [](KobuCanvas c, int32_t) {
+       const bool refused = KobuPlatform_CreateFont(nullptr, -11, 0) == 0 &&
+                            KobuHeadless_GetWindow(c, nullptr) == errFailed &&
+                            KobuHeadless_ReadPixels(c, nullptr, kWindowWidth, kWindowHeight) == errFailed &&
+                            KobuHeadless_SavePng(c, nullptr) == errFailed &&
+                            KobuHeadless_SetDisplayModes(nullptr, 3) == errFailed &&
+                            KobuHeadless_GetDisplayMode(nullptr, nullptr) == errFailed &&
+                            KobuHeadless_TakeMessageBoxes(nullptr, 5) >= 0;
+       KobuHeadless_SetDisplayModes(nullptr, -1);
+       return refused ? 0 : errFailed;
+     }, {0}},
 };
 
 const HostileCall kNullFields[] = {
