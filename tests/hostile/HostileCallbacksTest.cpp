@@ -188,7 +188,8 @@ void PrintTo(const Action& action, std::ostream* out) {
   *out << action.Name;
 }
 
-class HostileCallbacks : public HostileScene, public ::testing::WithParamInterface<std::tuple<Trigger, Action>> {
+class HostileCallbacks : public HostileScene,
+                         public ::testing::WithParamInterface<std::tuple<Trigger, Action>> {
  protected:
   void TearDown() override {
     gAction = nullptr;
@@ -221,7 +222,8 @@ TEST_P(HostileCallbacks, TheEngineGoesOnAfterTheHostChangesEverything) {
 INSTANTIATE_TEST_SUITE_P(EveryCallback, HostileCallbacks,
                          ::testing::Combine(::testing::ValuesIn(kTriggers), ::testing::ValuesIn(kActions)),
                          [](const ::testing::TestParamInfo<std::tuple<Trigger, Action>>& info) {
-                           return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                           return std::string(std::get<0>(info.param).Name) + "_" +
+                                  std::get<1>(info.param).Name;
                          });
 
 }  // namespace
