@@ -122,6 +122,14 @@ int Run(int argc, char** argv) {
 
 }  // namespace kobu
 
+#if defined(__SANITIZE_ADDRESS__)
+// In sanitizer builds: SDL keeps a session-bus connection for the process's life, and libdbus
+// frees its last buffers only in dbus_shutdown, which no one calls for a host; not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   try {
     return kobu::Run(argc, argv);

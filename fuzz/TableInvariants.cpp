@@ -1,7 +1,9 @@
 // The object table's promises: rows above HighestObject are free and the row at it is not;
 // every live object lies exactly once in the list of its own layer; each list is ordered by
 // Y + Baseline; an empty layer is clean; overlap lists name live objects only, without
-// duplicates, symmetrically, and exactly the objects whose boxes share a pixel.
+// duplicates, symmetrically, and exactly the objects whose boxes share a pixel. Beside them:
+// hints and markers and the objects they belong to name each other, and control rows hold
+// their own ids.
 #include "TableInvariants.h"
 
 #include <algorithm>
@@ -90,6 +92,46 @@ void CheckEngineObjects(const TVideoForm& canvas) {
           "the floating-text queue holds more lines than it has places");
 }
 
+// An object's hint and marker are popups that name it as their owner, and the other way round.
+void CheckHintsAndMarkers(const TVideoForm& canvas) {
+  const ObjectTable& table = canvas.Objects;
+  const PopupTable& popups = canvas.Popups;
+  for (int32_t n = 1; n <= table.HighestObject; ++n) {
+    const TObjectRow& row = table.Rows[n];
+    if (!row.InUse) continue;
+    for (const int32_t p : {row.HintPopup, row.MarkerPopup}) {
+      if (p == 0) continue;
+      Require(p >= 1 && p <= kPopupCount && popups.Rows[p].InUse(), "an object names a popup that is not there");
+      const TPopupRow& popup = popups.Rows[p];
+      Require(p == row.HintPopup ? popup.HintOwner == n : popup.MarkerOwner == n,
+              "an object's hint or marker belongs to another object");
+    }
+  }
+  std::vector<int32_t> shownBy(table.Rows.size(), 0);
+  for (int32_t p = 1; p <= kPopupCount; ++p) {
+    const TPopupRow& popup = popups.Rows[p];
+    if (!popup.InUse()) continue;
+    if (popup.HintOwner != 0)
+      Require(table.IsLive(popup.HintOwner) && table.Row(popup.HintOwner).HintPopup == p,
+              "a hint outlives its object or is not its object's hint");
+    if (popup.MarkerOwner != 0)
+      Require(table.IsLive(popup.MarkerOwner) && table.Row(popup.MarkerOwner).MarkerPopup == p,
+              "a marker outlives its object or is not its object's marker");
+    if (popup.ObjectIndex > 0 && popup.ObjectIndex < static_cast<int32_t>(shownBy.size())) {
+      Require(shownBy[popup.ObjectIndex] == 0, "two popups are shown through one object");
+      shownBy[popup.ObjectIndex] = p;
+    }
+  }
+}
+
+void CheckControls(const ControlTable& controls) {
+  for (int32_t id = 1; id <= kControlCount; ++id) {
+    const TControlRow& row = controls.Rows[id];
+    Require(row.Id == 0 || row.Id == id, "a control row holds another id than its own");
+    if (row.Id != 0) Require(id <= controls.HighestControl, "a control lies above HighestControl");
+  }
+}
+
 }  // namespace
 
 void CheckCanvasTables(const TVideoForm& canvas) {
@@ -97,6 +139,8 @@ void CheckCanvasTables(const TVideoForm& canvas) {
   CheckLayers(canvas.Objects);
   CheckOverlaps(canvas.Objects);
   CheckEngineObjects(canvas);
+  CheckHintsAndMarkers(canvas);
+  CheckControls(canvas.Controls);
 }
 
 void CheckEngine(const KobuCanvas* handles, size_t count) {
