@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,14 +85,72 @@ struct TObjectRow {
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
   bool EngineOwned = false;
-  int64_t LayerKey = 0;  // the Y + Baseline the object is sorted under in its layer
+  int64_t LayerKey = 0;    // the Y + Baseline the object is sorted under in its layer
+  uint64_t LayerStamp = 0;  // when it was put in its layer
+  int32_t ListedDirtyIn = -1;  // the layer whose DirtyObjects lists it, or -1
   Rect IndexedBox;       // the box the object is filed under in ObjectTable::Boxes
   uint64_t Serial = 0;   // which object holds the row, so a reused index can be told apart
 };
 
+// One object's place in its layer: ascending Y + Baseline; among equal keys the one inserted
+// last comes first.
+struct LayerEntry {
+  int64_t Key = 0;
+  uint64_t Stamp = 0;  // when it was inserted
+  int32_t Object = 0;
+};
+
+struct LayerOrder {
+  bool operator()(const LayerEntry& a, const LayerEntry& b) const {
+    return a.Key != b.Key ? a.Key < b.Key : a.Stamp > b.Stamp;
+  }
+};
+
+// The objects of one layer in drawing order, walked as object indexes. A tree, so that a move
+// re-sorts its object without shifting the others.
+class LayerList {
+ public:
+  using Entries = std::set<LayerEntry, LayerOrder>;
+  class Iterator {
+   public:
+    explicit Iterator(Entries::const_iterator at) : at_(at) {}
+    int32_t operator*() const { return at_->Object; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    Entries::const_iterator at_;
+  };
+  Iterator begin() const { return Iterator(entries_.begin()); }
+  Iterator end() const { return Iterator(entries_.end()); }
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+  void Insert(const LayerEntry& e) { entries_.insert(e); }
+  bool Erase(const LayerEntry& e) { return entries_.erase(e) != 0; }
+  // Gives the entry a new place without giving its node back (no allocation). False when
+  // the entry is not there.
+  bool Move(const LayerEntry& from, const LayerEntry& to) {
+    auto node = entries_.extract(from);
+    if (node.empty()) return false;
+    node.value() = to;
+    entries_.insert(std::move(node));
+    return true;
+  }
+
+ private:
+  Entries entries_;
+};
+
 struct TLayerRow {
-  std::vector<int32_t> Objects;  // drawing order: ascending Y + Baseline, equal keys newest first
-  bool Dirty = false;            // clear whenever Objects is empty
+  LayerList Objects;  // drawing order
+  // Objects marked dirty on this layer since it was last drawn, in no order; an entry counts
+  // only while its object's ListedDirtyIn names this layer.
+  std::vector<int32_t> DirtyObjects;
+  bool Dirty = false;  // clear whenever Objects is empty
 };
 
 struct ObjectTable {
@@ -97,13 +158,16 @@ struct ObjectTable {
   int32_t HighestObject = 0;
   std::array<TLayerRow, kLayerCount> Layers;
   uint64_t NextSerial = 1;
-  int32_t FreeHint = 1;        // no row below it is free
+  uint64_t NextLayerStamp = 1;
+  // The free rows at or below ObjectCapacity, lowest on top.
+  std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> FreeRows;
   SpatialHash Boxes;           // the live objects by their boxes
   std::vector<uint32_t> Seen;  // per row: the query that last named it
   uint32_t SeenQuery = 0;
 
   // The live objects whose boxes meet r, in ascending order.
   std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
+  void ObjectsMeeting(const Rect& r, int32_t except, std::vector<int32_t>& found);  // into found
 
   // Debug builds check the table after each change of an object and throw when it is wrong:
   // CheckObject, that n's overlap list names exactly the live objects sharing a pixel with it,

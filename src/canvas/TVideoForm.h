@@ -86,6 +86,18 @@ class TVideoForm {
     uint64_t ToWindow = 0;      // ScreenBuffer onto the window
   };
   CompositionCounters Counters;
+  // Pixels of the view to take from WorkBuffer onto ScreenBuffer, one bit each, so that a
+  // frame copies each of them once however many rectangles name it. Rows run from the top
+  // of VisibleRect; only rows Top .. Bottom - 1 may hold set bits.
+  struct ViewCopyMask {
+    int32_t Width = 0, Height = 0, Words = 0;
+    int32_t Top = 0, Bottom = 0;
+    std::vector<uint64_t> Bits;
+    std::vector<Rect> Open, Next;          // rectangles growing downwards, while copying
+    std::vector<int32_t> Runs;             // one row's runs, while copying
+  };
+  ViewCopyMask CopyMask;
+  std::vector<int32_t> DrawOrder;  // working space of the objects pass
 
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);
