@@ -70,77 +70,23 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
   const int32_t top = part.Top - visible.Top, bottom = std::min(part.Bottom - visible.Top, m.Height);
   if (left >= right || top >= bottom) return;
   m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
-  for (int32_t y = top; y < bottom; ++y) {
-    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-    if (first == last) {
-      row[first] |= head & tail;
-      continue;
-    }
-    row[first] |= head;
-    for (int32_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
-    row[last] |= tail;
-  }
+  for (int32_t y = top; y < bottom; ++y)
+    TVideoForm::SetMaskBits(m.Bits.data() + static_cast<size_t>(y) * m.Words, left, right, true);
 }
 
-// The runs of set bits of one row, as pairs of columns (left, right), and the row cleared.
-void TakeRuns(TVideoForm::ViewCopyMask& m, int32_t y) {
-  m.Runs.clear();
-  uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-  int32_t start = -1;
-  for (int32_t k = 0; k < m.Words; ++k) {
-    uint64_t word = row[k];
-    row[k] = 0;
-    if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
-    for (int bit = 0; bit < 64;) {
-      // Looking for the next set bit outside a run, the next clear one inside.
-      const uint64_t rest = (start < 0 ? word : ~word) >> bit;
-      if (rest == 0) break;
-      bit += __builtin_ctzll(rest);
-      if (start < 0) {
-        start = k * 64 + bit;
-      } else {
-        m.Runs.push_back(start), m.Runs.push_back(k * 64 + bit);
-        start = -1;
-      }
-    }
-  }
-  if (start >= 0) m.Runs.push_back(start), m.Runs.push_back(m.Width);
-}
-
-void CopyMaskRect(TVideoForm& form, const Rect& viewRect, const Rect& visible, const Point& shift) {
-  const Rect work = viewRect.Offset(visible.Left, visible.Top);
-  CopyToScreen(form, work.Offset(shift.X, shift.Y), work);
-}
-
-// Copies every marked pixel once, as rectangles: a run that continues the same columns of the
-// row above grows that rectangle downwards. The mask is left empty.
+// Copies every marked pixel once, as rectangles. The mask is left empty.
 void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
-  m.Open.clear();
-  for (int32_t y = m.Top; y <= m.Bottom; ++y) {
-    if (y < m.Bottom) {
-      TakeRuns(m, y);
-    } else {
-      m.Runs.clear();  // one row past the last: every open rectangle ends
-    }
-    m.Next.clear();
-    size_t i = 0;
-    for (size_t r = 0; r + 1 < m.Runs.size(); r += 2) {
-      const int32_t left = m.Runs[r], right = m.Runs[r + 1];
-      for (; i < m.Open.size() && m.Open[i].Left < left; ++i)
-        CopyMaskRect(form, {m.Open[i].Left, m.Open[i].Top, m.Open[i].Right, y}, visible, shift);
-      if (i < m.Open.size() && m.Open[i].Left == left && m.Open[i].Right == right) {
-        m.Next.push_back(m.Open[i++]);
-      } else {
-        m.Next.push_back({left, y, right, y + 1});
-      }
-    }
-    for (; i < m.Open.size(); ++i)
-      CopyMaskRect(form, {m.Open[i].Left, m.Open[i].Top, m.Open[i].Right, y}, visible, shift);
-    std::swap(m.Open, m.Next);
-  }
+  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
+    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+    TVideoForm::MaskRuns(row, 0, m.Width, true, runs);
+    std::fill(row, row + m.Words, 0);
+  };
+  const auto copy = [&](const Rect& r) {
+    const Rect work = r.Offset(visible.Left, visible.Top);
+    CopyToScreen(form, work.Offset(shift.X, shift.Y), work);
+  };
+  TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns, copy);
   m.Top = m.Height, m.Bottom = 0;
 }
 
@@ -385,6 +331,45 @@ class FrameGuard {
 };
 
 }  // namespace
+
+void TVideoForm::SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on) {
+  if (left >= right) return;
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  const auto apply = [on](uint64_t& word, uint64_t bits) { word = on ? (word | bits) : (word & ~bits); };
+  if (first == last) {
+    apply(row[first], head & tail);
+    return;
+  }
+  apply(row[first], head);
+  for (int32_t k = first + 1; k < last; ++k) row[k] = on ? ~uint64_t{0} : 0;
+  apply(row[last], tail);
+}
+
+void TVideoForm::MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set, std::vector<int32_t>& runs) {
+  if (left >= right) return;
+  int32_t start = -1;
+  for (int32_t k = left >> 6; k <= (right - 1) >> 6; ++k) {
+    uint64_t word = set ? row[k] : ~row[k];
+    // Only the columns left .. right - 1 take part.
+    if (k == left >> 6) word &= ~uint64_t{0} << (left & 63);
+    if (k == (right - 1) >> 6) word &= ~uint64_t{0} >> (63 - ((right - 1) & 63));
+    if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
+    for (int bit = 0; bit < 64;) {
+      // Outside a run the next wanted bit, inside one the next unwanted one.
+      const uint64_t rest = (start < 0 ? word : ~word) >> bit;
+      if (rest == 0) break;
+      bit += __builtin_ctzll(rest);
+      if (start < 0) {
+        start = k * 64 + bit;
+      } else {
+        runs.push_back(start), runs.push_back(k * 64 + bit);
+        start = -1;
+      }
+    }
+  }
+  if (start >= 0) runs.push_back(start), runs.push_back(right);
+}
 
 void TVideoForm::RenderFrame() {
   if (InFrame || Killed) return;
