@@ -19,7 +19,7 @@ namespace kobu {
 
 constexpr int32_t kLayerCount = 17;
 
-// Rectangles by the 64 x 64 cells of the plane they cover, the cells hashed into a fixed
+// Rectangles by the 32 x 32 cells of the plane they cover, the cells hashed into a fixed
 // number of buckets, so that finding what may meet a rectangle costs what lies near it rather
 // than everything. A query may name an id more than once and may name ids that do not meet
 // the rectangle; callers test the rectangles themselves. A rectangle over very many cells is
@@ -46,9 +46,9 @@ class SpatialHash {
   }
 
  private:
-  static constexpr int kCellShift = 6;
-  static constexpr uint32_t kBucketCount = 4096;
-  static constexpr int64_t kMostCells = 256;
+  static constexpr int kCellShift = 5;
+  static constexpr uint32_t kBucketCount = 16384;
+  static constexpr int64_t kMostCells = 1024;
   struct Cells {
     int32_t Left, Top, Right, Bottom;
   };
