@@ -18,6 +18,9 @@ namespace kobu {
 
 namespace {
 
+// Overlap lists take room for this many at once, so that objects moving about rarely grow one.
+constexpr size_t kOverlapRoom = 16;
+
 int32_t CorrectedLayer(int32_t layer) {
   return (layer < 0 || layer >= kLayerCount) ? static_cast<int32_t>(klDefaultLayer) : layer;
 }
@@ -146,7 +149,15 @@ void SpatialHash::Insert(int32_t id, const Rect& r) {
         listed_[b] = true;
         used_.push_back(b);
       }
-      buckets_[b].push_back(id);
+      int32_t node = free_;
+      if (node >= 0) {
+        free_ = nodes_[node].Next;
+      } else {
+        node = static_cast<int32_t>(nodes_.size());
+        nodes_.push_back({});
+      }
+      nodes_[node] = {id, heads_[b]};
+      heads_[b] = node;
     }
   }
 }
@@ -168,16 +179,28 @@ void SpatialHash::Remove(int32_t id, const Rect& r) {
     return;
   }
   for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
-    for (int32_t cx = c.Left; cx <= c.Right; ++cx) EraseOne(buckets_[Bucket(cx, cy)], id);
+    for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
+      // Unlink the first node naming id from the bucket's chain and give it back.
+      for (int32_t* link = &heads_[Bucket(cx, cy)]; *link >= 0; link = &nodes_[*link].Next) {
+        const int32_t node = *link;
+        if (nodes_[node].Id != id) continue;
+        *link = nodes_[node].Next;
+        nodes_[node].Next = free_;
+        free_ = node;
+        break;
+      }
+    }
   }
 }
 
 void SpatialHash::Clear() {
   for (const uint32_t b : used_) {
-    buckets_[b].clear();
+    heads_[b] = -1;
     listed_[b] = false;
   }
   used_.clear();
+  nodes_.clear();
+  free_ = -1;
   large_.clear();
 }
 
@@ -195,6 +218,7 @@ void ObjectTable::ObjectsMeeting(const Rect& r, int32_t except, std::vector<int3
     std::fill(Seen.begin(), Seen.end(), 0);
     SeenQuery = 1;
   }
+  if (found.capacity() < kOverlapRoom) found.reserve(kOverlapRoom);
   const auto consider = [&](int32_t i) {
     if (i == except || i < 1 || i > HighestObject || Seen[i] == SeenQuery) return;
     Seen[i] = SeenQuery;
@@ -349,6 +373,7 @@ bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
   std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
   if (std::find(list.begin(), list.end(), b) != list.end()) return false;
   if (!BoxesOverlap(ObjectBox(Objects.Rows[a]), ObjectBox(Objects.Rows[b]))) return false;
+  if (list.size() == list.capacity()) list.reserve(std::max(kOverlapRoom, 2 * list.size()));
   list.push_back(b);
   return true;
 }

@@ -39,7 +39,7 @@ class SpatialHash {
     for (int32_t id : large_) visit(id);
     for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
       for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
-        for (int32_t id : buckets_[Bucket(cx, cy)]) visit(id);
+        for (int32_t k = heads_[Bucket(cx, cy)]; k >= 0; k = nodes_[k].Next) visit(nodes_[k].Id);
       }
     }
     return true;
@@ -58,7 +58,15 @@ class SpatialHash {
            (kBucketCount - 1);
   }
 
-  std::vector<std::vector<int32_t>> buckets_ = std::vector<std::vector<int32_t>>(kBucketCount);
+  // Each bucket is a chain of nodes from one pool, so that objects moving from cell to cell
+  // take and give back nodes rather than growing lists of their own.
+  struct Node {
+    int32_t Id;
+    int32_t Next;  // the next node of the chain, -1 at its end
+  };
+  std::vector<int32_t> heads_ = std::vector<int32_t>(kBucketCount, -1);
+  std::vector<Node> nodes_;
+  int32_t free_ = -1;  // chain of unused nodes
   std::vector<int32_t> large_;
   std::vector<uint32_t> used_;  // buckets that may hold entries, for Clear
   std::vector<bool> listed_ = std::vector<bool>(kBucketCount);
