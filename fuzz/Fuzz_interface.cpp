@@ -382,7 +382,9 @@ TPopupInfo PopupRecord(ByteReader& in) {
   info.X = Small(in, 300);
   info.Y = Small(in, 200);
   const uint8_t kind = in.Byte();
-  info.Count = kind < 16 ? -1 : (kind < 32 ? kMostItems : kind % 9);
+  // A menu of 256 items costs a second and a gigabyte of pictures (one frame per item, each
+  // showing every item), so such menus are asked for rarely.
+  info.Count = kind < 16 ? -1 : (kind < 18 ? kMostItems : kind % 9);
   info.Callback = in.Flag() ? OnPopup : nullptr;
   info.UserData = UserValue(in);
   if (kind >= 248) return info;  // no items at all
@@ -408,6 +410,10 @@ void CreateCanvas(ByteReader& in) {
   const bool nullRecord = in.Byte() >= 250;
   const TCanvasProperties properties = Properties(in);
   const KobuCanvas canvas = Kobu_CanvasCreate(nullRecord ? nullptr : &properties);
+  if (std::getenv("KOBU_FUZZ_TRACE") != nullptr)
+    std::fprintf(stderr, "create: flags %08x size %d x %d view %d x %d workspace %d x %d: %08x\n", properties.Flags,
+                 properties.Width, properties.Height, properties.ViewWidth, properties.ViewHeight,
+                 properties.WorkspaceWidth, properties.WorkspaceHeight, canvas);
   if (canvas == static_cast<KobuCanvas>(errCreateFailed)) return;
   Require(canvas != 0 && canvas <= 0x7FFFFFCD, "a canvas handle lies in the range of the result codes");
   if (TheHost->Canvases.size() < kMostCanvases)

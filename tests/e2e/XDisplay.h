@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,9 @@ class XDisplay {
 
   // The screen's pixels in the rectangle, row by row, red in the low byte.
   std::vector<uint32_t> ReadScreen(const ScreenRect& rect) const;
+  // The colour a pixel of this colour shows as on the screen: itself on a 24-bit screen, the
+  // colour's top bits on one of fewer, read back as ReadScreen reads it.
+  uint32_t AsShown(uint32_t colour) const;
 
   // The id of the shown top-level window with exactly this place and size, or 0.
   unsigned long FindShownWindow(const ScreenRect& rect) const;
@@ -37,6 +41,10 @@ class XDisplay {
   // The rectangles of the window's bounding shape (its whole rectangle when it has none),
   // relative to the window; nullopt when the server has no SHAPE extension.
   std::optional<std::vector<ScreenRect>> ShapeOf(unsigned long window) const;
+
+  // The name of the cursor the pointer shows now ("" when it has none, nullopt without the
+  // XFIXES extension).
+  std::optional<std::string> CursorName() const;
 
   // A WM_DELETE_WINDOW request, as a window manager sends it when its close button is pressed.
   void RequestClose(unsigned long window) const;
