@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <queue>
 #include <set>
@@ -121,11 +123,22 @@ class LayerList {
   using Entries = std::set<LayerEntry, LayerOrder>;
   class Iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = int32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int32_t*;
+    using reference = int32_t;
+    Iterator() = default;
     explicit Iterator(Entries::const_iterator at) : at_(at) {}
     int32_t operator*() const { return at_->Object; }
     Iterator& operator++() {
       ++at_;
       return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++at_;
+      return before;
     }
     bool operator==(const Iterator& other) const { return at_ == other.at_; }
     bool operator!=(const Iterator& other) const { return at_ != other.at_; }

@@ -50,10 +50,15 @@ void CopyToScreen(TVideoForm& form, const Rect& screenRect, const Rect& workRect
 
 // ---- the copy mask: rectangles of the view marked, then copied once as a union ----------
 
+constexpr int32_t kMostMaskSide = 16384;
+
 // Makes the mask as large as the view; what it held is dropped.
 void PrepareMask(TVideoForm& form) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
   const int32_t width = std::max(0, form.ViewSize.Width), height = std::max(0, form.ViewSize.Height);
+  // A view far larger than any screen gets no mask: its copies are made one by one.
+  m.Usable = width <= kMostMaskSide && height <= kMostMaskSide;
+  if (!m.Usable) return;
   if (m.Width != width || m.Height != height) {
     m.Width = width, m.Height = height, m.Words = (width + 63) / 64;
     m.Bits.assign(static_cast<size_t>(m.Words) * static_cast<size_t>(height), 0);
@@ -66,6 +71,10 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
   const Rect part = Intersection(r, visible);
   if (part.IsEmpty()) return;
+  if (!m.Usable) {
+    CopyToScreen(form, part.Offset(form.ScreenShift.X, form.ScreenShift.Y), part);
+    return;
+  }
   const int32_t left = part.Left - visible.Left, right = std::min(part.Right - visible.Left, m.Width);
   const int32_t top = part.Top - visible.Top, bottom = std::min(part.Bottom - visible.Top, m.Height);
   if (left >= right || top >= bottom) return;
@@ -77,6 +86,7 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
 // Copies every marked pixel once, as rectangles. The mask is left empty.
 void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
+  if (!m.Usable) return;
   const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
     uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
     TVideoForm::MaskRuns(row, 0, m.Width, true, runs);
@@ -98,6 +108,15 @@ void CopyDamage(TVideoForm& form) {
   if (work.IsEmpty()) return;
   const Point shift = form.ScreenShift;
   PrepareMask(form);
+  if (!form.CopyMask.Usable) {
+    Region area = form.DamageWithin(visible);
+    area.Offset(shift.X, shift.Y);
+    if (form.ViewOutline) area.Intersect(*form.ViewOutline);
+    form.ScreenBuffer.Canvas().RemoveClip();
+    for (const Rect& r : area.Rects()) CopyToScreen(form, r, r.Offset(-shift.X, -shift.Y));
+    form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
+    return;
+  }
   if (form.DamageRegion && !form.DamageRegion->IsEmpty() && BoxesOverlap(form.DamageRegion->Bounds(), visible)) {
     Region base(*form.DamageRegion);
     base.Intersect(visible);

@@ -90,6 +90,7 @@ class TVideoForm {
   // frame copies each of them once however many rectangles name it. Rows run from the top
   // of VisibleRect; only rows Top .. Bottom - 1 may hold set bits.
   struct ViewCopyMask {
+    bool Usable = false;  // false for a view too large for a mask: copies are made at once
     int32_t Width = 0, Height = 0, Words = 0;
     int32_t Top = 0, Bottom = 0;
     std::vector<uint64_t> Bits;
