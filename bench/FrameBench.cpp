@@ -82,7 +82,7 @@ std::string WriteArchive() {
   archive.Add("TILE", 64, 64, tile);
   archive.Add("FRAME", kViewWidth, kViewHeight, frame);
   for (int s = 0; s < kStrips; ++s)
-    archive.Add("S" + std::to_string(s), kSprite * kFrames, kSprite, StripColours(s));
+    archive.Add(std::string("S").append(std::to_string(s)), kSprite * kFrames, kSprite, StripColours(s));
   return archive.Write();
 }
 
@@ -184,7 +184,7 @@ uint64_t PixelsMoved(const TVideoForm& form) {
 Figures RunEngine(const std::string& archive, int n, Scenario scenario, int frames) {
   SceneChanges scene(n, scenario, 7);
   std::vector<std::string> ids;
-  for (int s = 0; s < kStrips; ++s) ids.push_back("S" + std::to_string(s));
+  for (int s = 0; s < kStrips; ++s) ids.push_back(std::string("S").append(std::to_string(s)));
   TCanvasProperties record{};
   record.Flags = cpArchive | cpSize | cpViewOrigin | cpViewSize | cpFramePicture | cpBackgroundPicture |
                  cpWorkspaceSize | cpTile | cpRebuild;
@@ -255,7 +255,7 @@ class Recomposition {
     for (int32_t y = 0; y < kWorkspace; y += 64) {
       for (int32_t x = 0; x < kWorkspace; x += 64) background_.Canvas().Draw(x, y, picture);
     }
-    for (int s = 0; s < kStrips; ++s) strips_.push_back(std::make_unique<TBitmap2>("S" + std::to_string(s)));
+    for (int s = 0; s < kStrips; ++s) strips_.push_back(std::make_unique<TBitmap2>(std::string("S").append(std::to_string(s))));
   }
 
   uint64_t ComposeFrame(std::vector<Sprite>& sprites, int32_t offsetX, int32_t offsetY) {

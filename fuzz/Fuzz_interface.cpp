@@ -62,7 +62,8 @@ std::string WriteScriptArchive(const char* name, uint32_t seed) {
   for (const Picture& p : kPictures) {
     for (int32_t y = 0; y < p.Height; ++y)
       for (int32_t x = 0; x < p.Width; ++x)
-        atlas.SetPixel(left + x, y, ((x / 3 + y / 2) % 3 == 0) ? 0x00FF00FF : (seed * (x + 7 * y + left)) & 0xFFFFFF);
+        atlas.SetPixel(left + x, y,
+                       ((x / 3 + y / 2) % 3 == 0) ? 0x00FF00FF : (seed * (x + 7 * y + left)) & 0xFFFFFF);
     entries.push_back({p.Id, {left, 0, left + p.Width, p.Height}});
     left += p.Width + 1;
   }
@@ -110,9 +111,11 @@ KobuCanvas PickCanvas(ByteReader& in) {
 }
 
 const char* HostText(ByteReader& in) {
-  static const char* const kTexts[] = {"FRAME", "BACK", "STRIP", "BUTTON", "DOT", "frame", "strip",
-                                       "__PRIVATE", "__private", "", "NO SUCH PICTURE",
-                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN", "Quit", "&Open"};
+  static const char* const kTexts[] = {
+      "FRAME",     "BACK",  "STRIP",           "BUTTON",
+      "DOT",       "frame", "strip",           "__PRIVATE",
+      "__private", "",      "NO SUCH PICTURE", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN",
+      "Quit",      "&Open"};
   const uint8_t choice = in.Byte();
   if (choice < 16) return nullptr;
   if (choice < 200) return kTexts[choice % std::size(kTexts)];
@@ -128,9 +131,23 @@ int32_t Small(ByteReader& in, int32_t limit) {
 // ---- callbacks: the user value says what the host does from inside them ------------------
 
 enum HostAction : int32_t {
-  kNothing, kUpdate, kKillCanvas, kKillControl, kKillPopup, kKillObject, kMoveObject,
-  kCreateObject, kCreatePopup, kCreateHotArea, kProcessMessages, kRebuild, kHide, kSwitch,
-  kFloatingText, kScroll, kActionCount
+  kNothing,
+  kUpdate,
+  kKillCanvas,
+  kKillControl,
+  kKillPopup,
+  kKillObject,
+  kMoveObject,
+  kCreateObject,
+  kCreatePopup,
+  kCreateHotArea,
+  kProcessMessages,
+  kRebuild,
+  kHide,
+  kSwitch,
+  kFloatingText,
+  kScroll,
+  kActionCount
 };
 
 int32_t CreateSmallPopup(KobuCanvas canvas, int32_t x, int32_t y, int32_t userData);
@@ -140,18 +157,32 @@ void RunHostAction(KobuCanvas canvas, int32_t userData) {
   ++TheHost->CallbackDepth;
   const int32_t arg = (userData >> 4) & 0xFF;
   switch ((userData & 0xF) % kActionCount) {
-    case kUpdate: Kobu_Update(); break;
-    case kKillCanvas: Kobu_CanvasKill(canvas); break;
-    case kKillControl: Kobu_ControlKill(canvas, arg % 130); break;
-    case kKillPopup: Kobu_PopupKill(canvas, arg % 10); break;
-    case kKillObject: Kobu_ObjectKill(canvas, arg % 16); break;
-    case kMoveObject: Kobu_ObjectChange(canvas, arg % 16, ocMove, (intptr_t{arg} << 16) + arg); break;
+    case kUpdate:
+      Kobu_Update();
+      break;
+    case kKillCanvas:
+      Kobu_CanvasKill(canvas);
+      break;
+    case kKillControl:
+      Kobu_ControlKill(canvas, arg % 130);
+      break;
+    case kKillPopup:
+      Kobu_PopupKill(canvas, arg % 10);
+      break;
+    case kKillObject:
+      Kobu_ObjectKill(canvas, arg % 16);
+      break;
+    case kMoveObject:
+      Kobu_ObjectChange(canvas, arg % 16, ocMove, (intptr_t{arg} << 16) + arg);
+      break;
     case kCreateObject: {
       const TObjectInfo info{ofObject, arg, arg / 2, 8, 8, "__PRIVATE", arg % 17, 0, 0, 1, {0, 0, 0}};
       Kobu_ObjectCreate(canvas, &info);
       break;
     }
-    case kCreatePopup: CreateSmallPopup(canvas, arg, arg, 0); break;
+    case kCreatePopup:
+      CreateSmallPopup(canvas, arg, arg, 0);
+      break;
     case kCreateHotArea: {
       TControlInfo info{};
       info.Kind = ckHotArea;
@@ -162,7 +193,9 @@ void RunHostAction(KobuCanvas canvas, int32_t userData) {
       Kobu_ControlCreate(canvas, &info);
       break;
     }
-    case kProcessMessages: KobuPlatform_ProcessMessages(); break;
+    case kProcessMessages:
+      KobuPlatform_ProcessMessages();
+      break;
     case kRebuild: {
       TCanvasProperties properties{};
       properties.Flags = cpRebuild | cpWorkspaceSize;
@@ -171,11 +204,20 @@ void RunHostAction(KobuCanvas canvas, int32_t userData) {
       Kobu_CanvasSetProperties(canvas, &properties);
       break;
     }
-    case kHide: Kobu_CanvasSetState(canvas, csHide); break;
-    case kSwitch: Kobu_CanvasSwitch(canvas); break;
-    case kFloatingText: Kobu_DisplayFloatingText(canvas, "from a callback", 15); break;
-    case kScroll: Kobu_WorkspaceSetOffset(canvas, arg - 128, 128 - arg); break;
-    default: break;
+    case kHide:
+      Kobu_CanvasSetState(canvas, csHide);
+      break;
+    case kSwitch:
+      Kobu_CanvasSwitch(canvas);
+      break;
+    case kFloatingText:
+      Kobu_DisplayFloatingText(canvas, "from a callback", 15);
+      break;
+    case kScroll:
+      Kobu_WorkspaceSetOffset(canvas, arg - 128, 128 - arg);
+      break;
+    default:
+      break;
   }
   --TheHost->CallbackDepth;
 }
@@ -188,7 +230,8 @@ void KOBU_CALL OnPointer(KobuCanvas canvas, int32_t, int32_t, int32_t, int32_t, 
   RunHostAction(canvas, static_cast<int32_t>(reinterpret_cast<intptr_t>(userData)));
 }
 
-void KOBU_CALL OnHotArea(KobuCanvas canvas, int32_t, int32_t flags, const int32_t* pointerPos, int32_t userData) {
+void KOBU_CALL OnHotArea(KobuCanvas canvas, int32_t, int32_t flags, const int32_t* pointerPos,
+                         int32_t userData) {
   // The position is read as a host would; null is allowed only when the pointer left.
   volatile int32_t sum = 0;
   if (pointerPos != nullptr) sum = pointerPos[0] + pointerPos[1];
@@ -245,9 +288,12 @@ const TPolygonRef* PolygonList(ByteReader& in, int32_t& count) {
 
 const char* ArchivePath(ByteReader& in) {
   switch (in.Byte() % 4) {
-    case 0: return nullptr;
-    case 1: return ScriptArchives().Second.c_str();
-    default: return ScriptArchives().First.c_str();
+    case 0:
+      return nullptr;
+    case 1:
+      return ScriptArchives().Second.c_str();
+    default:
+      return ScriptArchives().First.c_str();
   }
 }
 
@@ -320,8 +366,11 @@ TControlInfo ControlRecord(ByteReader& in) {
       info.u1.Text = HostText(in);
       info.u2.FontHandle = in.Flag() ? TheHost->Font : (in.Flag() ? in.Le32() : 0);
       break;
-    case ckHotArea: info.u1.Handler = in.Flag() ? OnHotArea : nullptr; break;
-    default: break;
+    case ckHotArea:
+      info.u1.Handler = in.Flag() ? OnHotArea : nullptr;
+      break;
+    default:
+      break;
   }
   info.TextColour = in.Le32();
   return info;
@@ -418,14 +467,30 @@ void PostInput(ByteReader& in) {
   const int32_t x = Small(in, 320), y = Small(in, 240);
   const int32_t shift = in.Byte() & 0x7F;
   switch (in.Byte() % 8) {
-    case 0: KobuHeadless_PostMouseMove(canvas, x, y, shift); break;
-    case 1: KobuHeadless_PostMouseDown(canvas, in.Int(-1, 3), shift, x, y); break;
-    case 2: KobuHeadless_PostMouseUp(canvas, in.Int(-1, 3), shift, x, y); break;
-    case 3: KobuHeadless_PostKeyUp(canvas, "DRVA\x1B\x0D "[in.Byte() % 7], shift); break;
-    case 4: KobuHeadless_PostClose(canvas); break;
-    case 5: KobuHeadless_Expose(canvas, x, y, Small(in, 320), Small(in, 240)); break;
-    case 6: KobuHeadless_SetForeground(canvas); break;
-    default: KobuHeadless_SetCursorPos(x, y); break;
+    case 0:
+      KobuHeadless_PostMouseMove(canvas, x, y, shift);
+      break;
+    case 1:
+      KobuHeadless_PostMouseDown(canvas, in.Int(-1, 3), shift, x, y);
+      break;
+    case 2:
+      KobuHeadless_PostMouseUp(canvas, in.Int(-1, 3), shift, x, y);
+      break;
+    case 3:
+      KobuHeadless_PostKeyUp(canvas, "DRVA\x1B\x0D "[in.Byte() % 7], shift);
+      break;
+    case 4:
+      KobuHeadless_PostClose(canvas);
+      break;
+    case 5:
+      KobuHeadless_Expose(canvas, x, y, Small(in, 320), Small(in, 240));
+      break;
+    case 6:
+      KobuHeadless_SetForeground(canvas);
+      break;
+    default:
+      KobuHeadless_SetCursorPos(x, y);
+      break;
   }
   if (in.Flag()) KobuPlatform_ProcessMessages();
 }
@@ -451,12 +516,89 @@ void Offsets(ByteReader& in) {
   Kobu_WorkspaceGetOffset(canvas, in.Flag() ? nullptr : offset);
 }
 
+void KillCanvas(ByteReader& in) {
+  Kobu_CanvasKill(PickCanvas(in));
+}
+
+void SetState(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  Kobu_CanvasSetState(canvas, in.Int(-1, 4));
+}
+
+void Switch(ByteReader& in) {
+  Kobu_CanvasSwitch(PickCanvas(in));
+}
+
+void CreateControl(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  const TControlInfo info = ControlRecord(in);
+  Kobu_ControlCreate(canvas, in.Byte() >= 250 ? nullptr : &info);
+}
+
+void KillControl(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  Kobu_ControlKill(canvas, in.Int(-1, 130));
+}
+
+void CreateObject(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  const TObjectInfo info = ObjectRecord(in);
+  Kobu_ObjectCreate(canvas, in.Byte() >= 250 ? nullptr : &info);
+}
+
+void KillObject(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  Kobu_ObjectKill(canvas, in.Int(-1, 20));
+}
+
+// The one write into a host record: a count above 256 comes back as 256.
+void CreatePopup(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  TPopupInfo info = PopupRecord(in);
+  const int32_t count = info.Count;
+  Kobu_PopupCreate(canvas, in.Byte() >= 250 ? nullptr : &info);
+  Require(info.Count == count || (count > 256 && info.Count == 256),
+          "a popup record came back with another count");
+}
+
+void KillPopup(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  Kobu_PopupKill(canvas, in.Int(-1, 10));
+}
+
+void Update(ByteReader&) {
+  Kobu_Update();
+}
+
+void ProcessMessages(ByteReader&) {
+  KobuPlatform_ProcessMessages();
+}
+
+// Time passes: hints expire, text lines move on, the frame-rate line comes.
+void PassTime(ByteReader& in) {
+  TheHost->Tick += in.Le16() * 8u;
+  KobuHeadless_SetClock(TheHost->Tick, in.Int(0, 86399));
+  if (in.Flag()) Kobu_Initialize();
+}
+
+// By operation code; the order is part of the seed corpus's format.
+using Operation = void (*)(ByteReader&);
+constexpr Operation kOperations[] = {
+    CreateCanvas, KillCanvas,   SetProperties, SetState,        Switch,     CreateControl, ChangeControl,
+    KillControl,  FloatingText, CreateObject,  ChangeObject,    KillObject, CreatePopup,   KillPopup,
+    Offsets,      Update,       PostInput,     ProcessMessages, ReadWindow, PassTime};
+constexpr size_t kOperationCount = std::size(kOperations);
+
+void RunOperation(ByteReader& in, uint8_t code) {
+  kOperations[code % kOperationCount](in);
+}
+
 // KOBU_FUZZ_TRACE=1 in the environment prints each operation and what the canvases hold
 // after it, to follow a reproducer.
 void Trace(int done, uint8_t code) {
   static const bool on = std::getenv("KOBU_FUZZ_TRACE") != nullptr;
   if (!on) return;
-  std::fprintf(stderr, "op %d: code %d;", done, code % 20);
+  std::fprintf(stderr, "op %d: code %d;", done, static_cast<int>(code % kOperationCount));
   for (KobuCanvas canvas : TheHost->Canvases) {
     const kobu::TVideoForm* form = kobu::FindCanvas(canvas);
     if (form == nullptr) {
@@ -471,69 +613,6 @@ void Trace(int done, uint8_t code) {
                  form->Text.TextCount);
   }
   std::fprintf(stderr, "\n");
-}
-
-void RunOperation(ByteReader& in, uint8_t code) {
-  switch (code % 20) {
-    case 0: CreateCanvas(in); break;
-    case 1: Kobu_CanvasKill(PickCanvas(in)); break;
-    case 2: SetProperties(in); break;
-    case 3: {
-      const KobuCanvas canvas = PickCanvas(in);
-      Kobu_CanvasSetState(canvas, in.Int(-1, 4));
-      break;
-    }
-    case 4: Kobu_CanvasSwitch(PickCanvas(in)); break;
-    case 5: {
-      const KobuCanvas canvas = PickCanvas(in);
-      const TControlInfo info = ControlRecord(in);
-      Kobu_ControlCreate(canvas, in.Byte() >= 250 ? nullptr : &info);
-      break;
-    }
-    case 6: ChangeControl(in); break;
-    case 7: {
-      const KobuCanvas canvas = PickCanvas(in);
-      Kobu_ControlKill(canvas, in.Int(-1, 130));
-      break;
-    }
-    case 8: FloatingText(in); break;
-    case 9: {
-      const KobuCanvas canvas = PickCanvas(in);
-      const TObjectInfo info = ObjectRecord(in);
-      Kobu_ObjectCreate(canvas, in.Byte() >= 250 ? nullptr : &info);
-      break;
-    }
-    case 10: ChangeObject(in); break;
-    case 11: {
-      const KobuCanvas canvas = PickCanvas(in);
-      Kobu_ObjectKill(canvas, in.Int(-1, 20));
-      break;
-    }
-    case 12: {
-      const KobuCanvas canvas = PickCanvas(in);
-      TPopupInfo info = PopupRecord(in);
-      const int32_t count = info.Count;
-      Kobu_PopupCreate(canvas, in.Byte() >= 250 ? nullptr : &info);
-      Require(info.Count == count || (count > 256 && info.Count == 256),
-              "a popup record came back with another count");
-      break;
-    }
-    case 13: {
-      const KobuCanvas canvas = PickCanvas(in);
-      Kobu_PopupKill(canvas, in.Int(-1, 10));
-      break;
-    }
-    case 14: Offsets(in); break;
-    case 15: Kobu_Update(); break;
-    case 16: PostInput(in); break;
-    case 17: KobuPlatform_ProcessMessages(); break;
-    case 18: ReadWindow(in); break;
-    default:
-      TheHost->Tick += in.Le16() * 8u;  // time passes: hints expire, text lines move on
-      KobuHeadless_SetClock(TheHost->Tick, in.Int(0, 86399));
-      if (in.Flag()) Kobu_Initialize();
-      break;
-  }
 }
 
 void StartEngineOnce() {

@@ -48,7 +48,8 @@ void CheckLayers(const ObjectTable& table) {
     }
   }
   for (int32_t n = 1; n <= table.HighestObject; ++n)
-    if (table.Rows[n].InUse) Require(listed[n] == 1, "a live object is not listed exactly once in the layers");
+    if (table.Rows[n].InUse)
+      Require(listed[n] == 1, "a live object is not listed exactly once in the layers");
 }
 
 bool Lists(const TObjectRow& row, int32_t n) {
@@ -61,7 +62,8 @@ void CheckOverlaps(const ObjectTable& table) {
     const TObjectRow& row = table.Rows[a];
     std::vector<int32_t> sorted = row.Overlaps;
     std::sort(sorted.begin(), sorted.end());
-    Require(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "an overlap list holds a duplicate");
+    Require(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(),
+            "an overlap list holds a duplicate");
     for (int32_t b : row.Overlaps) {
       Require(b != a, "an object lists itself as overlapping");
       Require(table.IsLive(b), "an overlap list names a dead object");
@@ -101,7 +103,8 @@ void CheckHintsAndMarkers(const TVideoForm& canvas) {
     if (!row.InUse) continue;
     for (const int32_t p : {row.HintPopup, row.MarkerPopup}) {
       if (p == 0) continue;
-      Require(p >= 1 && p <= kPopupCount && popups.Rows[p].InUse(), "an object names a popup that is not there");
+      Require(p >= 1 && p <= kPopupCount && popups.Rows[p].InUse(),
+              "an object names a popup that is not there");
       const TPopupRow& popup = popups.Rows[p];
       Require(p == row.HintPopup ? popup.HintOwner == n : popup.MarkerOwner == n,
               "an object's hint or marker belongs to another object");

@@ -261,10 +261,19 @@ KobuCanvas BuildScene(const std::string& name) {
     record.ShapePolygons = WindowShape(record.ShapePolygonCount);
   }
   if (name == "bare") record.Flags = cpPosition | cpSize | cpWindowColour;
+  if (name == "fullscreen") {
+    record.Flags |= cpFullScreen;
+    record.FullScreen = 1;
+    record.Left = kFullScreen.Left;
+    record.Top = kFullScreen.Top;
+    record.Width = kFullScreen.Width;
+    record.Height = kFullScreen.Height;
+  }
   if (name == "texted") WaitForTheFrameRateLine();
   const KobuCanvas canvas = Kobu_CanvasCreate(&record);
   if (canvas == 0 || canvas > 0x7FFFFFCDu) return 0;
-  const bool populated = name == "bare" || Populate(canvas, name == "texted" ? "plain" : name);
+  const bool populated =
+      name == "bare" || Populate(canvas, name == "texted" || name == "fullscreen" ? "plain" : name);
   if (!populated || Kobu_CanvasSwitch(canvas) != 0 || Kobu_CanvasSetState(canvas, csShow) != 0 ||
       (name == "grown" && !Grow(canvas)) || (name == "texted" && !ShowAndExpireALine(canvas))) {
     Kobu_CanvasKill(canvas);

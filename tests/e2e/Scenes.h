@@ -21,6 +21,7 @@ constexpr ScreenRect kPlace{40, 30, 240, 160};
 constexpr int32_t kViewLeft = 70, kViewTop = 10, kViewWidth = 160, kViewHeight = 140;
 constexpr uint32_t kWindowColour = Rgb(30, 60, 90);
 constexpr int32_t kGrownWidth = 300, kGrownHeight = 200;
+constexpr ScreenRect kFullScreen{0, 0, 1280, 1024};  // the whole screen of scripts/with-xvfb.sh
 
 // What the scenes leave where a test can find it.
 constexpr int32_t kButtonId = 1;                                        // an animated button
@@ -60,6 +61,7 @@ HostLog& Log();
 // "shaped": "plain" with a window shape of two polygons.
 // "grown": "plain", shown, then made kGrownWidth × kGrownHeight.
 // "bare": only place, size and window colour: nothing drawn.
+// "fullscreen": "plain" over the whole screen, asking for a display mode of its size.
 // "texted": "plain" after a floating line of the host's has shown and gone (some 3 s).
 // Shows the canvas and makes it current; returns it (0 when something failed).
 KobuCanvas BuildScene(const std::string& name);

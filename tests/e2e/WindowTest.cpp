@@ -2,9 +2,13 @@
 // the automatic choice starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "e2e/E2eSupport.h"
@@ -113,6 +117,58 @@ TEST_F(WindowTest, TheAutomaticChoiceIsSdlWithADisplayAndHeadlessWithout) {
   // A display named but not there answers at once, and the choice falls back.
   EXPECT_TRUE(
       RunThisProgram("AutomaticChoice.Report", {headless, "DISPLAY=:65000"}, {"DISPLAY", "WAYLAND_DISPLAY"}));
+}
+
+
+// A canvas the size of the screen takes the display in full-screen mode while it is shown;
+// the window's surface may be made anew for it, and the picture must still come through.
+TEST_F(WindowTest, AFullScreenCanvasShowsItsPictureAndGivesTheScreenBack) {
+  const std::vector<ScreenRect> windows = Screen().ShownWindows();
+  const Picture reference = HeadlessPicture("fullscreen");
+  ASSERT_EQ(reference.Width, kFullScreen.Width);
+  const KobuCanvas canvas = BuildScene("fullscreen");
+  ASSERT_NE(canvas, 0u);
+  EXPECT_TRUE(PumpUntil([&] { return SamePicture(reference, Screen().ReadScreen(kFullScreen)); }));
+  EXPECT_TRUE(SamePicture(reference, Screen().ReadScreen(kFullScreen)));
+  EXPECT_NE(Screen().FindShownWindow(kFullScreen), 0u);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas, csHide), 0);
+  PumpAWhile();
+  EXPECT_EQ(Screen().ShownWindows(), windows);
+  Kobu_CanvasKill(canvas);
+}
+
+
+// An unknown image id is shown in a modal message box; the call returns once it is closed.
+// The "user" is a thread of the test's own that waits for a new window and presses Return
+// in it (the box's window name is not one xdotool's search can read).
+TEST_F(WindowTest, AMessageBoxWaitsForTheUserAndThenTheCallFails) {
+  const KobuCanvas canvas = BuildScene("plain");
+  ASSERT_NE(canvas, 0u);
+  RunFrames(2);
+  const std::vector<unsigned long> before = Screen().ShownWindowIds();
+  std::atomic<bool> answered = false;
+  std::thread user([&] {
+    for (int round = 0; round < 2000 && !answered; ++round) {
+      for (unsigned long id : Screen().ShownWindowIds()) {
+        if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+        answered = Xdo("key --window " + std::to_string(id) + " Return");
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  TObjectInfo info{};
+  info.Flags = ofObject;
+  info.Width = 10;
+  info.Height = 10;
+  info.ImageId = "NO SUCH PICTURE";
+  info.Layer = 10;
+  const int32_t result = Kobu_ObjectCreate(canvas, &info);
+  answered = true;  // the user may stop looking
+  user.join();
+  EXPECT_EQ(result, errFailed);  // as for any image id the archive does not hold
+  EXPECT_EQ(Screen().ShownWindowIds(), before) << "the box is gone, the canvas stays";
+  Kobu_CanvasKill(canvas);
 }
 
 }  // namespace

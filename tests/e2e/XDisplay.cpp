@@ -105,41 +105,43 @@ std::vector<uint32_t> XDisplay::ReadScreen(const ScreenRect& rect) const {
   return colours;
 }
 
-std::vector<ScreenRect> XDisplay::ShownWindows() const {
+// The shown top-level windows, bottom to top.
+std::vector<std::pair<unsigned long, ScreenRect>> XDisplay::Shown() const {
   Display* display = AsDisplay(display_);
   library_->Sync(display, False);
   ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
   unsigned count = 0;
-  std::vector<ScreenRect> shown;
+  std::vector<std::pair<unsigned long, ScreenRect>> shown;
   if (!library_->QueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
     return shown;
   for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes attributes{};
     if (library_->GetWindowAttributes(display, children[i], &attributes) &&
         attributes.map_state == IsViewable)
-      shown.push_back(ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height});
+      shown.emplace_back(children[i],
+                         ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height});
   }
   if (children != nullptr) library_->Free(children);
   return shown;
 }
 
+std::vector<ScreenRect> XDisplay::ShownWindows() const {
+  std::vector<ScreenRect> rects;
+  for (const auto& [id, rect] : Shown()) rects.push_back(rect);
+  return rects;
+}
+
+std::vector<unsigned long> XDisplay::ShownWindowIds() const {
+  std::vector<unsigned long> ids;
+  for (const auto& [id, rect] : Shown()) ids.push_back(id);
+  return ids;
+}
+
 unsigned long XDisplay::FindShownWindow(const ScreenRect& rect) const {
-  Display* display = AsDisplay(display_);
-  library_->Sync(display, False);
-  ::Window root = 0, parent = 0;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  unsigned long found = 0;
-  if (!library_->QueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count; ++i) {  // bottom to top: the last match is the topmost
-    XWindowAttributes attributes{};
-    if (library_->GetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable &&
-        ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height} == rect)
-      found = children[i];
-  }
-  if (children != nullptr) library_->Free(children);
+  unsigned long found = 0;  // the last match is the topmost
+  for (const auto& [id, place] : Shown())
+    if (place == rect) found = id;
   return found;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kobu {
@@ -29,8 +30,9 @@ class XDisplay {
 
   // The id of the shown top-level window with exactly this place and size, or 0.
   unsigned long FindShownWindow(const ScreenRect& rect) const;
-  // Every shown top-level window's place and size.
+  // Every shown top-level window's place and size, and its id.
   std::vector<ScreenRect> ShownWindows() const;
+  std::vector<unsigned long> ShownWindowIds() const;
 
   // The rectangles of the window's bounding shape (its whole rectangle when it has none),
   // relative to the window; nullopt when the server has no SHAPE extension.
@@ -43,6 +45,7 @@ class XDisplay {
 
  private:
   XDisplay(const Library* library, void* display);
+  std::vector<std::pair<unsigned long, ScreenRect>> Shown() const;
   const Library* library_;
   void* display_;
 };

@@ -18,13 +18,15 @@ constexpr uint32_t kOtherFrameBlue = 0xFF0000;
 constexpr uint32_t kOtherBackYellow = 0x00FFFF;
 
 void PutLe32At(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
 // A good pair whose frame picture is blue and background yellow, written under base.
 TestArchive OtherArchive(const std::string& name) {
   TestArchive archive(name);
-  archive.AddSolid("FRAME", kWindowWidth, kWindowHeight, kOtherFrameBlue).AddSolid("BACK", 40, 40, kOtherBackYellow);
+  archive.AddSolid("FRAME", kWindowWidth, kWindowHeight, kOtherFrameBlue)
+      .AddSolid("BACK", 40, 40, kOtherBackYellow);
   archive.Write();
   return archive;
 }
@@ -41,7 +43,8 @@ std::vector<uint8_t> OtherAtlasBmp(const TestArchive& archive) {
   const int32_t width = archive.RectOf("BACK").Right, height = kWindowHeight;
   std::vector<uint32_t> colours(static_cast<size_t>(width) * height);
   for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) colours[static_cast<size_t>(y) * width + x] = archive.AtlasColour(x, y);
+    for (int32_t x = 0; x < width; ++x)
+      colours[static_cast<size_t>(y) * width + x] = archive.AtlasColour(x, y);
   return MakeBmp24(width, height, colours);
 }
 
@@ -78,16 +81,21 @@ const HostileArchive kArchives[] = {
        PutLe32At(directory, 32, INT_MAX);
        WriteFileBytes(DirectoryOf(a.BasePath()), directory);
      },
-     {0}, Outcome::PicturesShow},
+     {0},
+     Outcome::PicturesShow},
     {"EntryCountNegative",
      [](const TestArchive& a) {
        std::vector<uint8_t> directory = ReadFileBytes(DirectoryOf(a.BasePath()));
        PutLe32At(directory, 32, INT_MIN);
        WriteFileBytes(DirectoryOf(a.BasePath()), directory);
      },
-     {errFailed}, Outcome::Refused},
+     {errFailed},
+     Outcome::Refused},
     {"DirectoryShorterThanItsHeader",
-     [](const TestArchive& a) { WriteFileBytes(DirectoryOf(a.BasePath()), {'Z', 'A', 'R'}); }, {errFailed},
+     [](const TestArchive& a) {
+       WriteFileBytes(DirectoryOf(a.BasePath()), {'Z', 'A', 'R'});
+     },
+     {errFailed},
      Outcome::Refused},
     {"EntryWithoutTerminator",
      [](const TestArchive& a) {
@@ -95,7 +103,8 @@ const HostileArchive kArchives[] = {
        std::memset(directory.data() + 48, 'F', 32);  // the first entry's name fills its field
        WriteFileBytes(DirectoryOf(a.BasePath()), directory);
      },
-     {errFailed}, Outcome::Refused},
+     {errFailed},
+     Outcome::Refused},
     {"EntryRectangleOutsideTheAtlas",
      [](const TestArchive& a) {
        std::vector<uint8_t> directory = ReadFileBytes(DirectoryOf(a.BasePath()));
@@ -103,9 +112,11 @@ const HostileArchive kArchives[] = {
        PutLe32At(directory, 48 + 40, INT_MAX);
        WriteFileBytes(DirectoryOf(a.BasePath()), directory);
      },
-     {0, errFailed}, Outcome::Refused},
+     {0, errFailed},
+     Outcome::Refused},
     {"RawLengthHugeOverAShortStream",
-     [](const TestArchive& a) { WritePicture(a.BasePath(), OtherAtlasBmp(a), INT_MAX); }, {0},
+     [](const TestArchive& a) { WritePicture(a.BasePath(), OtherAtlasBmp(a), INT_MAX); },
+     {0},
      Outcome::PicturesShow},
     {"RawLengthHugeOverAStreamCutShort",
      [](const TestArchive& a) {
@@ -113,12 +124,19 @@ const HostileArchive kArchives[] = {
        file.resize(file.size() / 2);
        WriteFileBytes(PictureOf(a.BasePath()), file);
      },
-     {0, errFailed}, Outcome::EmptyAtlas},
-    {"RawLengthNegative", [](const TestArchive& a) { WritePicture(a.BasePath(), OtherAtlasBmp(a), -1); },
-     {errFailed}, Outcome::EmptyAtlas},
+     {0, errFailed},
+     Outcome::EmptyAtlas},
+    {"RawLengthNegative",
+     [](const TestArchive& a) { WritePicture(a.BasePath(), OtherAtlasBmp(a), -1); },
+     {errFailed},
+     Outcome::EmptyAtlas},
     {"RawLengthShorterThanThePicture",
-     [](const TestArchive& a) { WritePicture(a.BasePath(), OtherAtlasBmp(a), 60); }, {0}, Outcome::EmptyAtlas},
-    {"PictureFileEmpty", [](const TestArchive& a) { WriteFileBytes(PictureOf(a.BasePath()), {}); }, {errFailed},
+     [](const TestArchive& a) { WritePicture(a.BasePath(), OtherAtlasBmp(a), 60); },
+     {0},
+     Outcome::EmptyAtlas},
+    {"PictureFileEmpty",
+     [](const TestArchive& a) { WriteFileBytes(PictureOf(a.BasePath()), {}); },
+     {errFailed},
      Outcome::EmptyAtlas},
     {"StreamDamaged",
      [](const TestArchive& a) {
@@ -126,38 +144,44 @@ const HostileArchive kArchives[] = {
        for (size_t i = 30; i < file.size(); i += 7) file[i] ^= 0x5A;
        WriteFileBytes(PictureOf(a.BasePath()), file);
      },
-     {0, errFailed}, Outcome::EmptyAtlas},
+     {0, errFailed},
+     Outcome::EmptyAtlas},
     {"BmpClaimsAHugePicture",
      [](const TestArchive& a) {
        const std::vector<uint8_t> bmp = Lying(Lying(OtherAtlasBmp(a), 18, 30000), 22, 30000);
        WritePicture(a.BasePath(), bmp, static_cast<int32_t>(bmp.size()));
      },
-     {0}, Outcome::EmptyAtlas},
+     {0},
+     Outcome::EmptyAtlas},
     {"BmpClaimsTheLargestSize",
      [](const TestArchive& a) {
        const std::vector<uint8_t> bmp = Lying(Lying(OtherAtlasBmp(a), 18, INT_MAX), 22, INT_MIN);
        WritePicture(a.BasePath(), bmp, static_cast<int32_t>(bmp.size()));
      },
-     {0}, Outcome::EmptyAtlas},
+     {0},
+     Outcome::EmptyAtlas},
     {"BmpPixelsBeyondItsEnd",
      [](const TestArchive& a) {
        const std::vector<uint8_t> bmp = Lying(OtherAtlasBmp(a), 10, INT_MAX - 8);
        WritePicture(a.BasePath(), bmp, static_cast<int32_t>(bmp.size()));
      },
-     {0}, Outcome::EmptyAtlas},
+     {0},
+     Outcome::EmptyAtlas},
     {"BmpWithAHugeColourTable",
      [](const TestArchive& a) {
        std::vector<uint8_t> bmp = Lying(OtherAtlasBmp(a), 46, INT_MAX);
        bmp[28] = 8;  // 8 bits per pixel: the colour table counts
        WritePicture(a.BasePath(), bmp, static_cast<int32_t>(bmp.size()));
      },
-     {0}, Outcome::Either},
+     {0},
+     Outcome::Either},
     {"BmpFileSizeAndImageSizeLie",
      [](const TestArchive& a) {
        const std::vector<uint8_t> bmp = Lying(Lying(OtherAtlasBmp(a), 2, INT_MAX), 34, INT_MAX);
        WritePicture(a.BasePath(), bmp, static_cast<int32_t>(bmp.size()));
      },
-     {0}, Outcome::PicturesShow},
+     {0},
+     Outcome::PicturesShow},
 };
 
 void PrintTo(const HostileArchive& archive, std::ostream* out) {
@@ -195,12 +219,15 @@ TEST_P(HostileArchives, AnswerWithTheirCodeAndTheSceneComesBack) {
   ASSERT_EQ(NameArchive(SceneArchive().BasePath()), 0) << "the good archive again";
   ExpectSceneIntact(std::string("back from ") + hostile.Name);
   if (hostile.Expected == Outcome::EmptyAtlas) {
-    EXPECT_EQ(ReadFileBytes(PictureOf(other.BasePath())), pictureFile) << "a picture that was not read was written back";
+    EXPECT_EQ(ReadFileBytes(PictureOf(other.BasePath())), pictureFile)
+        << "a picture that was not read was written back";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(LyingFiles, HostileArchives, ::testing::ValuesIn(kArchives),
-                         [](const ::testing::TestParamInfo<HostileArchive>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<HostileArchive>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace kobu::hostile

@@ -103,6 +103,21 @@ const Trigger kTriggers[] = {
        KobuHeadless_PostMouseUp(c, KOBU_BUTTON_LEFT, 0, 65, 5);
        Frames(4);
      }},
+    {"PopupChoice",
+     [](KobuCanvas c) {
+       static const TPopupItem kShort[] = {{1, "A", 0, 1, 0, 0}, {2, "B", 0, 1, 0, 0}};
+       TPopupInfo info{0, 0, kShort, 2, OnPopup, 0};
+       ASSERT_GE(Kobu_PopupCreate(c, &info), 1);
+       Frames(1);
+     },
+     [](KobuCanvas c) {
+       // The first item's row begins just inside the menu's top-left corner.
+       KobuHeadless_PostMouseMove(c, kViewLeft + 5, kViewTop + 5, 0);
+       Frames(2);
+       KobuHeadless_PostMouseDown(c, KOBU_BUTTON_LEFT, KOBU_LEFT, kViewLeft + 5, kViewTop + 5);
+       KobuHeadless_PostMouseUp(c, KOBU_BUTTON_LEFT, 0, kViewLeft + 5, kViewTop + 5);
+       Frames(2);
+     }},
     {"PopupClosingNotice",
      [](KobuCanvas c) {
        TPopupInfo info{20, 20, kItems, 2, OnPopup, 0};
@@ -173,7 +188,8 @@ void PrintTo(const Action& action, std::ostream* out) {
   *out << action.Name;
 }
 
-class HostileCallbacks : public HostileScene, public ::testing::WithParamInterface<std::tuple<Trigger, Action>> {
+class HostileCallbacks : public HostileScene,
+                         public ::testing::WithParamInterface<std::tuple<Trigger, Action>> {
  protected:
   void TearDown() override {
     gAction = nullptr;
@@ -206,7 +222,8 @@ TEST_P(HostileCallbacks, TheEngineGoesOnAfterTheHostChangesEverything) {
 INSTANTIATE_TEST_SUITE_P(EveryCallback, HostileCallbacks,
                          ::testing::Combine(::testing::ValuesIn(kTriggers), ::testing::ValuesIn(kActions)),
                          [](const ::testing::TestParamInfo<std::tuple<Trigger, Action>>& info) {
-                           return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                           return std::string(std::get<0>(info.param).Name) + "_" +
+                                  std::get<1>(info.param).Name;
                          });
 
 }  // namespace

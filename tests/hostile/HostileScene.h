@@ -123,7 +123,8 @@ inline void PrintTo(const HostileCall& call, std::ostream* out) {
 
 inline std::string PrintCallName(const ::testing::TestParamInfo<HostileCall>& info) {
   std::string name = info.param.Name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 

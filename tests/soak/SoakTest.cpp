@@ -44,14 +44,16 @@ int HotAreaCalls = 0;
 void KOBU_CALL CountHotArea(KobuCanvas, int32_t, int32_t, const int32_t*, int32_t) {
   ++HotAreaCalls;
 }
-int32_t KOBU_CALL ClosePopupOnChoice(KobuCanvas, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+int32_t KOBU_CALL ClosePopupOnChoice(KobuCanvas, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                     int32_t) {
   return 1;
 }
 
 // The host's own things on the demo's canvas, made and killed at random.
 class Churn {
  public:
-  Churn(KobuCanvas canvas, std::vector<std::string> pictures) : canvas_(canvas), pictures_(std::move(pictures)) {}
+  Churn(KobuCanvas canvas, std::vector<std::string> pictures)
+      : canvas_(canvas), pictures_(std::move(pictures)) {}
 
   void Tick(int frame) {
     CreateAndKillObjects();
@@ -156,9 +158,14 @@ class Churn {
       popup_ = 0;
       return;
     }
-    static const TPopupItem kItems[] = {{1, "Look", 0, 1, 0, 0}, {0, "", 1, 1, 0, 0}, {2, "Leave", 0, 1, 1, 0}};
-    TPopupInfo info{static_cast<int32_t>(Next() % 400), static_cast<int32_t>(Next() % 200), kItems, 3,
-                    ClosePopupOnChoice, 0};
+    static const TPopupItem kItems[] = {
+        {1, "Look", 0, 1, 0, 0}, {0, "", 1, 1, 0, 0}, {2, "Leave", 0, 1, 1, 0}};
+    TPopupInfo info{static_cast<int32_t>(Next() % 400),
+                    static_cast<int32_t>(Next() % 200),
+                    kItems,
+                    3,
+                    ClosePopupOnChoice,
+                    0};
     popup_ = Expect(Kobu_PopupCreate(canvas_, &info));
     ++made_[2];
   }
@@ -219,7 +226,8 @@ TEST(Soak, DISABLED_TheMeadowRunsInConstantMemory) {
       TakeMessageBoxes();
       if (frame == kSettleFrames) settled = ResidentBytes();
       if (frame % 10000 == 0)
-        std::printf("frame %d: resident %ld KiB, hot-area calls %d\n", frame, ResidentBytes() / 1024, HotAreaCalls);
+        std::printf("frame %d: resident %ld KiB, hot-area calls %d\n", frame, ResidentBytes() / 1024,
+                    HotAreaCalls);
     }
     end = ResidentBytes();
     churn.PrintTally();

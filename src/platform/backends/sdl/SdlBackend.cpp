@@ -15,6 +15,8 @@ namespace kobu {
 
 namespace {
 
+constexpr char kMessageBoxTitle[] = "KobuVideo message";
+
 // Only drivers that show windows on a desktop: a console driver (KMS/DRM) would take over
 // the screen of a machine that merely has no desktop running.
 bool StartVideo() {
@@ -115,7 +117,7 @@ std::unique_ptr<Window> SdlBackend::CreateWindow() {
 void SdlBackend::ShowMessageBox(std::string_view text) {
   const std::string message(text);
   SDL_Window* parent = SDL_GetKeyboardFocus();
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "KobuVideo", message.c_str(), parent) != 0) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kMessageBoxTitle, message.c_str(), parent) != 0) {
     // No box could be shown (no fonts on the display, ...): the text must not simply vanish.
     std::fprintf(stderr, "KobuVideo: %s\n", message.c_str());
   }

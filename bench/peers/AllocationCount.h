@@ -1,0 +1,11 @@
+// Counts the allocations of the whole program (the engine is linked in), so that a benchmark
+// can tell how many a frame makes.
+#pragma once
+
+#include <cstdint>
+
+namespace kobu::peers {
+
+uint64_t AllocationsSoFar();
+
+}  // namespace kobu::peers

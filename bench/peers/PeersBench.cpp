@@ -1,0 +1,252 @@
+// kobu-bench-peers: the engine on the peer scenes, and the memory limit of each scene.
+//
+//   kobu-bench-peers write <folder> [frames]          writes every scene for the peers to replay
+//   kobu-bench-peers run <folder> [frames] [scene...] runs the engine and the limit on them
+//
+// The engine is driven as a host drives it, through the exports and the headless backend:
+// each frame applies the scene's changes (Kobu_ObjectChange, Kobu_WorkspaceSetOffset) and
+// runs Kobu_Update. The limit is memcpy of the bytes of the window area the frame changes,
+// read once and written once. Each result is the median over the frames run, in ms per
+// frame; the engine's line also gives the allocations its steady frames made.
+//
+// Output lines: "engine <scene> <ms> <frames> <allocations> <steady frames>" and
+// "limit <scene> <ms> <changed pixels per frame>".
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AllocationCount.h"
+#include "canvas/TVideoForm.h"
+#include "engine/Boundary.h"
+#include "PeerScenes.h"
+#include "fixture/ArchiveFixture.h"
+#include "kobuvideo/headless.h"
+#include "kobuvideo/kobuvideo.h"
+#include "kobuvideo/platform.h"
+#include "platform/Region.h"
+
+namespace kobu::peers {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t m = values.size() / 2;
+  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+// Frames are run until the time budget is spent, but at least kMinFrames of them.
+constexpr double kBudgetMs = 1500;
+constexpr size_t kMinFrames = 10;
+constexpr size_t kWarmFrames = 3;  // not timed: the first frames grow the engine's buffers
+
+// Archive ids are looked up in capitals.
+std::string ArchiveId(int32_t size, int32_t strip) {
+  std::string id = StripName(size, strip);
+  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return id;
+}
+
+std::string WriteArchive() {
+  TestArchive archive("peers");
+  std::vector<uint32_t> frame(static_cast<size_t>(kViewWidth) * kViewHeight, 0x404040);
+  archive.Add("TILE", kTile, kTile, TileColours());
+  archive.Add("FRAME", kViewWidth, kViewHeight, frame);
+  for (const int32_t size : {8, 32}) {
+    for (int32_t k = 0; k < kStrips; ++k)
+      archive.Add(ArchiveId(size, k), size * kFrames, size, StripColours(size, k));
+  }
+  return archive.Write();
+}
+
+KobuCanvas MakeCanvas(const std::string& archive, const Scene& scene) {
+  TCanvasProperties record{};
+  record.Flags = cpArchive | cpSize | cpViewOrigin | cpViewSize | cpFramePicture | cpBackgroundPicture |
+                 cpWorkspaceSize | cpTile | cpRebuild;
+  record.ArchivePath = archive.c_str();
+  record.Width = kViewWidth, record.Height = kViewHeight;
+  record.ViewWidth = kViewWidth, record.ViewHeight = kViewHeight;
+  record.FrameImageId = "FRAME", record.BackgroundImageId = "TILE";
+  record.WorkspaceWidth = scene.WorkspaceWidth, record.WorkspaceHeight = scene.WorkspaceHeight;
+  const KobuCanvas canvas = Kobu_CanvasCreate(&record);
+  if (canvas == 0 || canvas > 0x7FFFFFCD) {
+    std::fprintf(stderr, "canvas creation failed\n");
+    std::exit(1);
+  }
+  Kobu_CanvasSwitch(canvas);
+  Kobu_CanvasSetState(canvas, csShow);
+  return canvas;
+}
+
+std::vector<int32_t> CreateSprites(KobuCanvas canvas, const Scene& scene) {
+  std::vector<std::string> ids;
+  for (int32_t k = 0; k < kStrips; ++k) ids.push_back(ArchiveId(scene.SpriteSize, k));
+  std::vector<int32_t> index;
+  for (const SceneSprite& s : scene.Sprites) {
+    TObjectInfo info{};
+    info.Flags = ofObject, info.X = s.X, info.Y = s.Y, info.Width = scene.SpriteSize;
+    info.Height = scene.SpriteSize, info.ImageId = ids[static_cast<size_t>(s.Strip)].c_str();
+    info.Layer = s.Layer, info.Frame = s.Frame;
+    index.push_back(Kobu_ObjectCreate(canvas, &info));
+    if (index.back() < 1 || index.back() >= 0x7FFFFFF0) {
+      std::fprintf(stderr, "object creation failed\n");
+      std::exit(1);
+    }
+  }
+  return index;
+}
+
+void ApplyChanges(KobuCanvas canvas, const std::vector<int32_t>& index, const std::vector<SceneChange>& changes) {
+  for (const SceneChange& c : changes) {
+    switch (c.What) {
+      case SceneChange::Move:
+        Kobu_ObjectChange(canvas, index[static_cast<size_t>(c.Sprite)], ocMove,
+                          static_cast<intptr_t>((static_cast<uint32_t>(c.X) << 16) | static_cast<uint32_t>(c.Y)));
+        break;
+      case SceneChange::Animate:
+        Kobu_ObjectChange(canvas, index[static_cast<size_t>(c.Sprite)], ocFrame, c.X);
+        break;
+      case SceneChange::Scroll:
+        Kobu_WorkspaceSetOffset(canvas, c.X, c.Y);
+        break;
+    }
+  }
+}
+
+// Pixels per frame the engine restored, drew, copied to the screen picture and to the window.
+void PrintPixels(const std::string& name, const TVideoForm& form, const TVideoForm::CompositionCounters& before,
+                 size_t frames) {
+  const auto& c = form.Counters;
+  const auto per = [&](uint64_t now, uint64_t then) { return static_cast<unsigned long long>((now - then) / std::max<size_t>(1, frames)); };
+  std::printf("pixels %s restored %llu drawn %llu to-screen %llu to-window %llu\n", name.c_str(),
+              per(c.Restored, before.Restored), per(c.SpritesDrawn, before.SpritesDrawn), per(c.ToScreen, before.ToScreen),
+              per(c.ToWindow, before.ToWindow));
+}
+
+void RunEngine(const std::string& archive, const Scene& scene) {
+  const KobuCanvas canvas = MakeCanvas(archive, scene);
+  const std::vector<int32_t> index = CreateSprites(canvas, scene);
+  Kobu_Update();
+  Kobu_Update();
+  std::vector<double> times;
+  uint64_t allocations = 0;
+  size_t steady = 0;
+  double spent = 0;
+  TVideoForm::CompositionCounters counters{};
+  for (size_t f = 0; f < scene.Frames.size(); ++f) {
+    if (f >= kWarmFrames + kMinFrames && spent > kBudgetMs) break;
+    const uint64_t before = AllocationsSoFar();
+    const auto start = Clock::now();
+    ApplyChanges(canvas, index, scene.Frames[f]);
+    Kobu_Update();
+    const double ms = Milliseconds(Clock::now() - start);
+    if (f < kWarmFrames) {
+      counters = FindCanvas(canvas)->Counters;
+      continue;
+    }
+    allocations += AllocationsSoFar() - before;
+    ++steady;
+    times.push_back(ms);
+    spent += ms;
+  }
+  PrintPixels(scene.Name, *FindCanvas(canvas), counters, steady);
+  Kobu_CanvasKill(canvas);
+  std::printf("engine %s %.6f %zu %llu %zu\n", scene.Name.c_str(), Median(times), times.size(),
+              static_cast<unsigned long long>(allocations), steady);
+  std::fflush(stdout);
+}
+
+// The window pixels each frame changes: the old and new boxes of what moved or changed frame,
+// the whole view when it scrolled, as far as the view shows them.
+std::vector<uint64_t> ChangedAreas(const Scene& scene) {
+  std::vector<SceneSprite> sprites = scene.Sprites;
+  int32_t offsetX = 0, offsetY = 0;
+  std::vector<uint64_t> areas;
+  const int32_t size = scene.SpriteSize;
+  for (const auto& changes : scene.Frames) {
+    Region changed;
+    for (const SceneChange& c : changes) {
+      if (c.What == SceneChange::Scroll) {
+        offsetX = c.X, offsetY = c.Y;
+        changed.Unite(Rect{c.X, c.Y, c.X + kViewWidth, c.Y + kViewHeight});
+        continue;
+      }
+      SceneSprite& s = sprites[static_cast<size_t>(c.Sprite)];
+      changed.Unite(Rect{s.X, s.Y, s.X + size, s.Y + size});
+      if (c.What == SceneChange::Move) s.X = c.X, s.Y = c.Y;
+      changed.Unite(Rect{s.X, s.Y, s.X + size, s.Y + size});
+    }
+    changed.Intersect(Rect{offsetX, offsetY, offsetX + kViewWidth, offsetY + kViewHeight});
+    uint64_t area = 0;
+    for (const Rect& r : changed.Rects()) area += static_cast<uint64_t>(r.Width()) * r.Height();
+    areas.push_back(area);
+  }
+  return areas;
+}
+
+void RunLimit(const Scene& scene) {
+  const std::vector<uint64_t> areas = ChangedAreas(scene);
+  const size_t viewBytes = static_cast<size_t>(kViewWidth) * kViewHeight * 4;
+  std::vector<unsigned char> from(viewBytes, 0x5A), to(viewBytes, 0);
+  constexpr int kRepeats = 20;  // small areas copy in nanoseconds: time several copies
+  std::vector<double> times;
+  uint64_t total = 0;
+  for (size_t f = kWarmFrames; f < areas.size(); ++f) {
+    const size_t bytes = static_cast<size_t>(areas[f]) * 4;
+    const auto start = Clock::now();
+    for (int k = 0; k < kRepeats; ++k) {
+      std::memcpy(to.data(), from.data(), bytes);
+      asm volatile("" : : "r"(to.data()) : "memory");
+    }
+    times.push_back(Milliseconds(Clock::now() - start) / kRepeats);
+    total += areas[f];
+  }
+  const size_t frames = std::max<size_t>(1, times.size());
+  std::printf("limit %s %.6f %llu\n", scene.Name.c_str(), Median(times),
+              static_cast<unsigned long long>(total / frames));
+  std::fflush(stdout);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: kobu-bench-peers write <folder> [frames]\n"
+                       "       kobu-bench-peers run <folder> [frames] [scene ...]\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace kobu::peers
+
+int main(int argc, char** argv) {
+  using namespace kobu::peers;
+  if (argc < 3) return Usage();
+  const std::string command = argv[1], folder = argv[2];
+  const int32_t frames = argc > 3 ? std::max(20, std::atoi(argv[3])) : 200;
+  std::vector<std::string> names;
+  for (int i = 4; i < argc; ++i) names.push_back(argv[i]);
+  if (names.empty()) names = SceneNames();
+  if (command == "write") {
+    for (const std::string& name : names) WriteScene(MakeScene(name, frames), folder);
+    return 0;
+  }
+  if (command != "run") return Usage();
+  KobuPlatform_SelectBackend(KOBU_BACKEND_HEADLESS);
+  Kobu_Initialize();
+  const std::string archive = WriteArchive();
+  for (const std::string& name : names) {
+    const Scene scene = MakeScene(name, frames);
+    RunEngine(archive, scene);
+    RunLimit(scene);
+  }
+  return 0;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Frame composition against its peers: the engine (headless backend, driven through its
+# exports), pygame's LayeredDirty, a plain SDL2 program that blits every sprite each frame, and
+# the memory limit (memcpy of the window bytes a frame changes). Prints one table.
+#
+#   scripts/bench-peers.sh                 every scene, each program run REPEATS times (3)
+#   REPEATS=1 scripts/bench-peers.sh sparse dense
+#
+# Times are medians over frames of one run, then the median over the runs. Installs
+# python3-pygame when it is missing; builds in build/ (BUILD_DIR to change it).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+repeats="${REPEATS:-3}"
+frames="${FRAMES:-200}"
+python=/usr/bin/python3
+
+if ! "$python" -c 'import pygame' >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y python3-pygame >/dev/null
+  else
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y python3-pygame >/dev/null
+  fi
+fi
+
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
+ninja -C "$build" -j"${JOBS:-4}" kobu-bench-peers kobu-bench-sdl >/dev/null
+
+scenes=("$@")
+[ ${#scenes[@]} -gt 0 ] || scenes=(sparse dense animation scroll scale-100 scale-1000 scale-10000 scale-100000)
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$build/bench/peers/kobu-bench-peers" write "$work" "$frames" "${scenes[@]}"
+
+results="$work/results"
+for ((run = 1; run <= repeats; ++run)); do
+  echo "run $run of $repeats ..." >&2
+  "$build/bench/peers/kobu-bench-peers" run "$work" "$frames" "${scenes[@]}" >>"$results"
+  for scene in "${scenes[@]}"; do
+    "$build/bench/peers/kobu-bench-sdl" "$work" "$scene" >>"$results"
+    # pygame takes minutes to set up 100,000 sprites: once is enough there.
+    if [ "$scene" != scale-100000 ] || [ "$run" -eq 1 ]; then
+      "$python" "$root/bench/peers/pygame_peer.py" "$work" "$scene" >>"$results"
+    fi
+  done
+done
+
+"$python" - "$results" "${scenes[@]}" <<'EOF'
+import statistics, sys
+times, extra = {}, {}
+for line in open(sys.argv[1]):
+    w = line.split()
+    times.setdefault((w[0], w[1]), []).append(float(w[2]))
+    if w[0] == "engine":
+        extra.setdefault(w[1], []).append((int(w[4]), int(w[5])))
+    if w[0] == "limit":
+        extra.setdefault(w[1] + "/px", []).append(int(w[3]))
+def t(who, scene):
+    v = times.get((who, scene))
+    return statistics.median(v) if v else float("nan")
+print("%-13s %10s %10s %10s %10s | %9s %9s %9s | %9s %s" % (
+    "scene", "engine ms", "pygame ms", "SDL ms", "limit ms",
+    "pygame/us", "SDL/us", "us/limit", "px/frame", "allocations in steady frames"))
+for scene in sys.argv[2:]:
+    e, p, s, l = t("engine", scene), t("pygame", scene), t("sdl", scene), t("limit", scene)
+    allocs = extra.get(scene, [(0, 0)])
+    px = extra.get(scene + "/px", [0])[0]
+    print("%-13s %10.4f %10.4f %10.4f %10.4f | %8.1fx %8.1fx %8.1fx | %9d %d in %d" % (
+        scene, e, p, s, l, p / e, s / e, e / l, px, sum(a for a, _ in allocs), sum(f for _, f in allocs)))
+EOF
