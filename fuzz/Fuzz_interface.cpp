@@ -408,6 +408,10 @@ void CreateCanvas(ByteReader& in) {
   const bool nullRecord = in.Byte() >= 250;
   const TCanvasProperties properties = Properties(in);
   const KobuCanvas canvas = Kobu_CanvasCreate(nullRecord ? nullptr : &properties);
+  if (std::getenv("KOBU_FUZZ_TRACE") != nullptr)
+    std::fprintf(stderr, "create: flags %08x size %d x %d view %d x %d workspace %d x %d: %08x\n", properties.Flags,
+                 properties.Width, properties.Height, properties.ViewWidth, properties.ViewHeight,
+                 properties.WorkspaceWidth, properties.WorkspaceHeight, canvas);
   if (canvas == static_cast<KobuCanvas>(errCreateFailed)) return;
   Require(canvas != 0 && canvas <= 0x7FFFFFCD, "a canvas handle lies in the range of the result codes");
   if (TheHost->Canvases.size() < kMostCanvases)

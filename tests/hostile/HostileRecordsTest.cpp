@@ -299,6 +299,18 @@ const HostileCall kSizesAndCounts[] = {
        return WithProperties(c, record);
      },
      {errFailed}},
+    // No pixels at all, but rows enough that walking them would take seconds at every resize.
+    {"WindowOfNoWidthAndTwoBillionRows",
+     [](KobuCanvas c, int32_t) {
+       TCanvasProperties record = Only(cpSize);
+       record.Width = 0;
+       record.Height = 1766671940;
+       const int32_t result = WithProperties(c, record);
+       record.Height = 1766671941;
+       return result == WithProperties(c, record) ? result : errFailed;
+     },
+     {0, errFailed},
+     false},
     {"CanvasCreateWithHugeWidth",
      [](KobuCanvas, int32_t) {
        TCanvasProperties record =

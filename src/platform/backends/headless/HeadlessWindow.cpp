@@ -39,6 +39,9 @@ void HeadlessWindow::SetSize(int32_t width, int32_t height) {
 
 // Paints the window colour everywhere outside the kept top-left part of the picture.
 void HeadlessWindow::FillOutside(int32_t keptWidth, int32_t keptHeight) {
+  // A window of no width has no pixels however many rows it has: walking its rows would only
+  // spin (a host may ask for a width of 0 and a height of two billion).
+  if (width_ <= 0) return;
   for (int32_t y = 0; y < height_; ++y) {
     Pixel* row = picture_.Row(y);
     const int32_t from = y < keptHeight ? keptWidth : 0;
