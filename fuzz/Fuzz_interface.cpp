@@ -382,7 +382,9 @@ TPopupInfo PopupRecord(ByteReader& in) {
   info.X = Small(in, 300);
   info.Y = Small(in, 200);
   const uint8_t kind = in.Byte();
-  info.Count = kind < 16 ? -1 : (kind < 32 ? kMostItems : kind % 9);
+  // A menu of 256 items costs a second and a gigabyte of pictures (one frame per item, each
+  // showing every item), so such menus are asked for rarely.
+  info.Count = kind < 16 ? -1 : (kind < 18 ? kMostItems : kind % 9);
   info.Callback = in.Flag() ? OnPopup : nullptr;
   info.UserData = UserValue(in);
   if (kind >= 248) return info;  // no items at all

@@ -15,6 +15,9 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== end-to-end tests on a virtual X server"
 KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh ctest --test-dir build --output-on-failure -R e2e
+echo "== end-to-end tests on a 16-bit virtual X server (window surfaces of another pixel format)"
+KOBU_XVFB_SCREEN=1280x1024x16 KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh \
+  ctest --test-dir build --output-on-failure -R e2e
 
 echo "== 32-bit build"
 cmake -S . -B build-m32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -2,6 +2,7 @@
 # Runs a command with DISPLAY set to a virtual X server of its own, and stops the server
 # afterwards, whatever the command's outcome. The command's exit status is the script's.
 #   scripts/with-xvfb.sh ctest --test-dir build -R e2e
+# KOBU_XVFB_SCREEN sets the screen's size and depth (default 1280x1024x24).
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -28,7 +29,7 @@ trap 'exit 130' INT TERM
 # -displayfd: the server picks a free display number itself and writes it once it accepts
 # connections, so neither a race with another server nor a guess is involved.
 mkfifo "$workdir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "${KOBU_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
   3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 

@@ -138,6 +138,12 @@ void SdlTest::SetUp() {
   ASSERT_TRUE(Xdo("mousemove 1270 1010"));
 }
 
+Picture SdlTest::Reference(const std::string& scene) {
+  Picture picture = HeadlessPicture(scene);
+  for (uint32_t& colour : picture.Colours) colour = screen_->AsShown(colour);
+  return picture;
+}
+
 void SdlTest::TearDown() {
   Kobu_Initialize();
 }

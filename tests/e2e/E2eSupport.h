@@ -16,6 +16,12 @@
 
 namespace kobu {
 
+struct Picture {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<uint32_t> Colours;  // red in the low byte, row by row
+};
+
 // The SDL backend on the display, or a skip (a failure when KOBU_E2E_REQUIRE_DISPLAY is set,
 // as the test command sets it) when none answers.
 class SdlTest : public ::testing::Test {
@@ -23,6 +29,8 @@ class SdlTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   XDisplay& Screen() { return *screen_; }
+  // HeadlessPicture(scene) in the colours this screen shows it in.
+  Picture Reference(const std::string& scene);
 
  private:
   std::unique_ptr<XDisplay> screen_;
@@ -37,12 +45,6 @@ void PumpAWhile();
 
 // xdotool with these arguments; true when it ran and succeeded.
 bool Xdo(const std::string& arguments);
-
-struct Picture {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  std::vector<uint32_t> Colours;  // red in the low byte, row by row
-};
 
 // The scene's window as the headless backend renders it. scene: a name of Scenes.h, then
 // optionally steps ";D", ";R", ";V": that key released with Ctrl and Alt held, and three

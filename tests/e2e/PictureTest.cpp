@@ -39,7 +39,7 @@ TEST_F(PictureTest, ScenesLookAsOnTheHeadlessBackend) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Scene);
-    const Picture reference = HeadlessPicture(c.Scene);
+    const Picture reference = Reference(c.Scene);
     ASSERT_EQ(reference.Width, c.Width);
     ASSERT_EQ(reference.Height, c.Height);
     const KobuCanvas canvas = BuildScene(c.Scene);
@@ -64,7 +64,7 @@ TEST_F(PictureTest, TheReferenceShowsTheScene) {
 }
 
 TEST_F(PictureTest, HidingAndShowingTakeTheWindowOffAndPutItBack) {
-  const Picture reference = HeadlessPicture("plain");
+  const Picture reference = Reference("plain");
   const KobuCanvas canvas = BuildScene("plain");
   ASSERT_NE(canvas, 0u);
   EXPECT_TRUE(ScreenShows(Screen(), kPlace, reference));

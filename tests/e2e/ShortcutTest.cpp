@@ -34,8 +34,8 @@ void Type(char key) {
 
 // The lines go to the floating text, which shows once the host has shown a line of its own.
 TEST_F(ShortcutTest, CtrlAltVShowsTheVersionLines) {
-  const Picture reference = HeadlessPicture("texted;V");
-  const Picture before = HeadlessPicture("plain");  // as "texted" looks: no line left
+  const Picture reference = Reference("texted;V");
+  const Picture before = Reference("plain");  // as "texted" looks: no line left
   ASSERT_FALSE(SamePicture(before, reference.Colours)) << "the lines must show in the picture";
   const KobuCanvas canvas = BuildScene("texted");
   ASSERT_NE(canvas, 0u);
@@ -48,8 +48,8 @@ TEST_F(ShortcutTest, CtrlAltVShowsTheVersionLines) {
 // With redraws shown, a frame blanks the window but for what it transfers; Ctrl+Alt+R then
 // transfers the whole picture once.
 TEST_F(ShortcutTest, CtrlAltDShowsRedrawsAndCtrlAltRRedrawsEverything) {
-  const Picture redraws = HeadlessPicture("plain;D");
-  const Picture redrawn = HeadlessPicture("plain;D;R");
+  const Picture redraws = Reference("plain;D");
+  const Picture redrawn = Reference("plain;D;R");
   ASSERT_FALSE(SamePicture(redraws, redrawn.Colours));
   const KobuCanvas canvas = BuildScene("plain");
   ASSERT_NE(canvas, 0u);

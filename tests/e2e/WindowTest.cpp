@@ -81,7 +81,7 @@ TEST_F(WindowTest, PressesOutsideTheShapeDoNotReachTheCanvas) {
 }
 
 TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpen) {
-  const Picture reference = HeadlessPicture("plain");
+  const Picture reference = Reference("plain");
   const KobuCanvas canvas = BuildScene("plain");
   ASSERT_NE(canvas, 0u);
   const unsigned long window = Screen().FindShownWindow(kPlace);
@@ -119,12 +119,11 @@ TEST_F(WindowTest, TheAutomaticChoiceIsSdlWithADisplayAndHeadlessWithout) {
       RunThisProgram("AutomaticChoice.Report", {headless, "DISPLAY=:65000"}, {"DISPLAY", "WAYLAND_DISPLAY"}));
 }
 
-
 // A canvas the size of the screen takes the display in full-screen mode while it is shown;
 // the window's surface may be made anew for it, and the picture must still come through.
 TEST_F(WindowTest, AFullScreenCanvasShowsItsPictureAndGivesTheScreenBack) {
   const std::vector<ScreenRect> windows = Screen().ShownWindows();
-  const Picture reference = HeadlessPicture("fullscreen");
+  const Picture reference = Reference("fullscreen");
   ASSERT_EQ(reference.Width, kFullScreen.Width);
   const KobuCanvas canvas = BuildScene("fullscreen");
   ASSERT_NE(canvas, 0u);
@@ -136,7 +135,6 @@ TEST_F(WindowTest, AFullScreenCanvasShowsItsPictureAndGivesTheScreenBack) {
   EXPECT_EQ(Screen().ShownWindows(), windows);
   Kobu_CanvasKill(canvas);
 }
-
 
 // An unknown image id is shown in a modal message box; the call returns once it is closed.
 // The "user" is a thread of the test's own that waits for a new window and presses Return

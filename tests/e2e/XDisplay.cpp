@@ -61,17 +61,35 @@ Display* AsDisplay(void* display) {
   return static_cast<Display*>(display);
 }
 
-// The colour of a pixel of a true-colour image by its masks, red in the low byte.
-uint32_t ColourOf(const XImage& image, unsigned long pixel) {
+int LowestBit(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && ((mask >> shift) & 1) == 0) ++shift;
+  return shift;
+}
+
+// The colour of a pixel of a true-colour picture by its masks, red in the low byte.
+uint32_t ColourOf(unsigned long redMask, unsigned long greenMask, unsigned long blueMask,
+                  unsigned long pixel) {
   const auto channel = [pixel](unsigned long mask) -> uint32_t {
     if (mask == 0) return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0) ++shift;
-    const unsigned long value = (pixel & mask) >> shift;
-    const unsigned long top = mask >> shift;
-    return static_cast<uint32_t>(value * 255 / top);
+    const int shift = LowestBit(mask);
+    return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / (mask >> shift));
   };
-  return channel(image.red_mask) | (channel(image.green_mask) << 8) | (channel(image.blue_mask) << 16);
+  return channel(redMask) | (channel(greenMask) << 8) | (channel(blueMask) << 16);
+}
+
+// The pixel of a true-colour picture for 8-bit channel values, their top bits kept as a
+// conversion to fewer bits does.
+unsigned long PixelOf(unsigned long redMask, unsigned long greenMask, unsigned long blueMask,
+                      uint32_t colour) {
+  const auto channel = [](unsigned long mask, uint32_t value) -> unsigned long {
+    if (mask == 0) return 0;
+    const int shift = LowestBit(mask);
+    const unsigned long top = mask >> shift;
+    return (value * (top + 1) / 256) << shift;
+  };
+  return channel(redMask, colour & 0xFF) | channel(greenMask, (colour >> 8) & 0xFF) |
+         channel(blueMask, (colour >> 16) & 0xFF);
 }
 
 }  // namespace
@@ -90,6 +108,12 @@ XDisplay::~XDisplay() {
   library_->CloseDisplay(AsDisplay(display_));
 }
 
+uint32_t XDisplay::AsShown(uint32_t colour) const {
+  const Visual* visual = DefaultVisual(AsDisplay(display_), DefaultScreen(AsDisplay(display_)));
+  const unsigned long pixel = PixelOf(visual->red_mask, visual->green_mask, visual->blue_mask, colour);
+  return ColourOf(visual->red_mask, visual->green_mask, visual->blue_mask, pixel);
+}
+
 std::vector<uint32_t> XDisplay::ReadScreen(const ScreenRect& rect) const {
   Display* display = AsDisplay(display_);
   library_->Sync(display, False);
@@ -100,7 +124,9 @@ std::vector<uint32_t> XDisplay::ReadScreen(const ScreenRect& rect) const {
   if (image == nullptr) return colours;
   colours.reserve(static_cast<size_t>(rect.Width) * static_cast<size_t>(rect.Height));
   for (int y = 0; y < rect.Height; ++y)
-    for (int x = 0; x < rect.Width; ++x) colours.push_back(ColourOf(*image, XGetPixel(image, x, y)));
+    for (int x = 0; x < rect.Width; ++x)
+      colours.push_back(
+          ColourOf(image->red_mask, image->green_mask, image->blue_mask, XGetPixel(image, x, y)));
   XDestroyImage(image);
   return colours;
 }

@@ -27,6 +27,9 @@ class XDisplay {
 
   // The screen's pixels in the rectangle, row by row, red in the low byte.
   std::vector<uint32_t> ReadScreen(const ScreenRect& rect) const;
+  // The colour a pixel of this colour shows as on the screen: itself on a 24-bit screen, the
+  // colour's top bits on one of fewer, read back as ReadScreen reads it.
+  uint32_t AsShown(uint32_t colour) const;
 
   // The id of the shown top-level window with exactly this place and size, or 0.
   unsigned long FindShownWindow(const ScreenRect& rect) const;

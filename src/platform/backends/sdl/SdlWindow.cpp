@@ -58,8 +58,8 @@ void SdlWindow::SetSize(int32_t width, int32_t height) {
   CheckedAdd(top_, height);
   if (width == width_ && height == height_) return;
   // SDL frees the old window surface when it makes the new one: keep the picture first.
-  Bitmap kept(width_, height_);
-  for (int32_t y = 0; y < height_; ++y) std::copy_n(Row(y), width_, kept.Row(y));
+  Bitmap kept(canvas_.Width(), canvas_.Height());
+  for (int32_t y = 0; y < kept.Height(); ++y) std::copy_n(Row(y), kept.Width(), kept.Row(y));
   const int32_t oldWidth = width_;
   const int32_t oldHeight = height_;
   width_ = width;
@@ -67,8 +67,9 @@ void SdlWindow::SetSize(int32_t width, int32_t height) {
   if (HasArea()) SDL_SetWindowSize(window_, width, height);
   BindSurface();
   FillWith(colour_);
-  const int32_t keptWidth = std::min(oldWidth, width);
-  for (int32_t y = 0; y < std::min(oldHeight, height); ++y) std::copy_n(kept.Row(y), keptWidth, Row(y));
+  const int32_t keptWidth = std::min(kept.Width(), canvas_.Width());
+  for (int32_t y = 0; y < std::min(kept.Height(), canvas_.Height()); ++y)
+    std::copy_n(kept.Row(y), keptWidth, Row(y));
   ClipUpdateArea();
   // What the resize uncovered must be painted, as on any desktop.
   Region added(Rect{0, 0, width, height});
@@ -115,9 +116,10 @@ void SdlWindow::SetColour(Pixel pixel) {
 }
 
 bool SdlWindow::OnlyWindowColour() {
-  for (int32_t y = 0; y < height_; ++y) {
+  for (int32_t y = 0; y < canvas_.Height(); ++y) {
     const Pixel* row = Row(y);
-    if (!std::all_of(row, row + width_, [this](Pixel pixel) { return pixel == colour_; })) return false;
+    if (!std::all_of(row, row + canvas_.Width(), [this](Pixel pixel) { return pixel == colour_; }))
+      return false;
   }
   return true;
 }
@@ -153,13 +155,14 @@ Surface& SdlWindow::Canvas() {
 
 // Binds the drawing surface to the window surface when that is x8r8g8b8 of the window's size;
 // otherwise to the shadow picture, which Present converts from.
+// Until it succeeds the drawing surface has no pixels: SDL may have freed the old ones.
 void SdlWindow::BindSurface() {
   bound_ = nullptr;
+  pixels_ = nullptr;
+  stride_ = 0;
+  canvas_.Bind(nullptr, 0, 0, 0);
   if (!HasArea()) {
     shadow_ = Bitmap();
-    pixels_ = nullptr;
-    stride_ = 0;
-    canvas_.Bind(nullptr, 0, 0, 0);
     return;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -195,14 +198,14 @@ void SdlWindow::SurfaceMayChange() {
 }
 
 void SdlWindow::FillWith(Pixel pixel) {
-  for (int32_t y = 0; y < height_; ++y) std::fill_n(Row(y), width_, pixel);
+  for (int32_t y = 0; y < canvas_.Height(); ++y) std::fill_n(Row(y), canvas_.Width(), pixel);
 }
 
 void SdlWindow::Present(const Rect& rect) {
   if (!mapped_) return;
-  Rect area;
-  if (!IntersectRect(area, rect, Rect{0, 0, width_, height_})) return;
   RebindIfReplaced();
+  Rect area;  // nothing when no surface is bound (a failed rebinding)
+  if (!IntersectRect(area, rect, Rect{0, 0, canvas_.Width(), canvas_.Height()})) return;
   SDL_Rect target{area.Left, area.Top, area.Width(), area.Height()};
   if (bound_ == nullptr) CopyShadowToWindow(target);
   if (SDL_UpdateWindowSurfaceRects(window_, &target, 1) != 0) FailWithSdl("The window could not be updated");
@@ -211,8 +214,8 @@ void SdlWindow::Present(const Rect& rect) {
 void SdlWindow::CopyShadowToWindow(SDL_Rect& area) {
   SDL_Surface* window = SDL_GetWindowSurface(window_);
   if (window == nullptr) FailWithSdl("The window has no drawing surface");
-  SDL_Surface* shadow = SDL_CreateRGBSurfaceWithFormatFrom(shadow_.Data(), width_, height_, 32, width_ * 4,
-                                                           SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* shadow = SDL_CreateRGBSurfaceWithFormatFrom(shadow_.Data(), shadow_.Width(), shadow_.Height(),
+                                                           32, shadow_.Width() * 4, SDL_PIXELFORMAT_RGB888);
   if (shadow == nullptr) FailWithSdl("The window picture could not be converted");
   SDL_Rect destination = area;
   const int result = SDL_BlitSurface(shadow, &area, window, &destination);

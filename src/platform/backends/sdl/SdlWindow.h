@@ -48,6 +48,7 @@ class SdlWindow final : public Window {
   void UpdateMapping();
   void BindSurface();
   void RebindIfReplaced();
+  // Row y of what canvas_ draws on (y below canvas_.Height()).
   Pixel* Row(int32_t y) { return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(stride_); }
   void FillWith(Pixel pixel);
   void CopyShadowToWindow(SDL_Rect& area);
