@@ -49,7 +49,7 @@ double Median(std::vector<double> values) {
 // Frames are run until the time budget is spent, but at least kMinFrames of them.
 constexpr double kBudgetMs = 1500;
 constexpr size_t kMinFrames = 10;
-constexpr size_t kWarmFrames = 3;  // not timed: the first frames grow the engine's buffers
+constexpr size_t kWarmFrames = 10;  // not timed: the first frames grow the engine's buffers and lists
 
 // Archive ids are looked up in capitals.
 std::string ArchiveId(int32_t size, int32_t strip) {
@@ -144,23 +144,28 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   size_t steady = 0;
   double spent = 0;
   TVideoForm::CompositionCounters counters{};
+  std::vector<uint64_t> perFrame;
   for (size_t f = 0; f < scene.Frames.size(); ++f) {
     if (f >= kWarmFrames + kMinFrames && spent > kBudgetMs) break;
     const uint64_t before = AllocationsSoFar();
+    TraceAllocations(f >= kWarmFrames + kMinFrames);
     const auto start = Clock::now();
     ApplyChanges(canvas, index, scene.Frames[f]);
     Kobu_Update();
     const double ms = Milliseconds(Clock::now() - start);
+    TraceAllocations(false);
     if (f < kWarmFrames) {
       counters = FindCanvas(canvas)->Counters;
       continue;
     }
-    allocations += AllocationsSoFar() - before;
-    ++steady;
+    perFrame.push_back(AllocationsSoFar() - before);
     times.push_back(ms);
     spent += ms;
   }
-  PrintPixels(scene.Name, *FindCanvas(canvas), counters, steady);
+  // Allocations are counted over the second half of the frames run: by then every list has
+  // grown to the room the scene needs.
+  for (size_t k = perFrame.size() / 2; k < perFrame.size(); ++k, ++steady) allocations += perFrame[k];
+  PrintPixels(scene.Name, *FindCanvas(canvas), counters, times.size());
   Kobu_CanvasKill(canvas);
   std::printf("engine %s %.6f %zu %llu %zu\n", scene.Name.c_str(), Median(times), times.size(),
               static_cast<unsigned long long>(allocations), steady);
