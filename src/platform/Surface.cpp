@@ -13,12 +13,13 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
+#include "platform/Int128.h"
 
 namespace kobu {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInt;
 
 int64_t Clamp64(int64_t value, int64_t low, int64_t high) {
   return std::min(std::max(value, low), high);
