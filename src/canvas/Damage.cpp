@@ -123,6 +123,22 @@ void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
                                                std::max(d.MaskBounds.Bottom, area.Bottom)};
 }
 
+// Sets the mask's bits of area.
+void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
+  const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (area.Left & 63), tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    uint64_t* row = MaskRow(d, y);
+    if (first == last) {
+      row[first] |= head & tail;
+      continue;
+    }
+    row[first] |= head;
+    for (int32_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
+    row[last] |= tail;
+  }
+}
+
 enum class Marked { None, Some, All };
 
 // Whether the mask names none, some or all of area's pixels.
@@ -155,7 +171,7 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
       return;  // restored already
     case Marked::None:
       CopyBackground(form, area);
-      for (int32_t y = area.Top; y < area.Bottom; ++y) TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, true);
+      MarkRect(d, area);
       return;
     case Marked::Some:
       break;

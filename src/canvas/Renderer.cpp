@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "canvas/TVideoForm.h"
+#include "imagestore/bkbitmap2.h"
+#include "imagestore/bmpkeep.h"
 #include "platform/Checked.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
@@ -79,8 +81,18 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
   const int32_t top = part.Top - visible.Top, bottom = std::min(part.Bottom - visible.Top, m.Height);
   if (left >= right || top >= bottom) return;
   m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
-  for (int32_t y = top; y < bottom; ++y)
-    TVideoForm::SetMaskBits(m.Bits.data() + static_cast<size_t>(y) * m.Words, left, right, true);
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  uint64_t* row = m.Bits.data() + static_cast<size_t>(top) * m.Words;
+  for (int32_t y = top; y < bottom; ++y, row += m.Words) {
+    if (first == last) {
+      row[first] |= head & tail;
+      continue;
+    }
+    row[first] |= head;
+    for (int32_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
+    row[last] |= tail;
+  }
 }
 
 // Copies every marked pixel once, as rectangles. The mask is left empty.
@@ -143,6 +155,9 @@ void BlankWindow(TVideoForm& form) {
   form.GetWindow().Present(all);
 }
 
+bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame);
+void CountAndCopyDrawn(TVideoForm& form, TObjectRow& row, const Rect& box);
+
 // Drawing one object: its frame into SpriteScratch, then with the frame's key colour (its
 // bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture.
 void DrawObject(TVideoForm& form, TObjectRow& row) {
@@ -153,13 +168,44 @@ void DrawObject(TVideoForm& form, TObjectRow& row) {
   }
   const int32_t w = row.Width, h = row.Height;
   const int32_t frameLeft = CheckedMul(row.Frame, w);
+  const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
+  if (DrawFrameDirectly(form, row, frame)) {
+    CountAndCopyDrawn(form, row, box);
+    return;
+  }
   Bitmap& sprite = form.SpriteScratch;
   sprite.SetSize(w, h);
   sprite.SetTransparent(false);
-  row.Picture->Draw(Rect{0, 0, w, h}, sprite.Canvas(), Rect{frameLeft, 0, CheckedAdd(frameLeft, w), h});
+  row.Picture->Draw(Rect{0, 0, w, h}, sprite.Canvas(), frame);
   sprite.SetTransparentColour(sprite.GetPixel(0, h - 1));
   sprite.SetTransparent(true);
   form.WorkBuffer.Canvas().Draw(row.X, row.Y, sprite);
+  CountAndCopyDrawn(form, row, box);
+}
+
+// The frame straight from the pixels the picture's Draw would copy into SpriteScratch (a
+// private picture's own bitmap, an archive picture's part of the atlas), with the key colour
+// of the frame's bottom-left pixel: the same pixels land in WorkBuffer, without the copy.
+// False when the picture's pixels are not at hand (no atlas loaded).
+bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame) {
+  const Surface* source = nullptr;
+  Rect src = frame;
+  if (auto* own = dynamic_cast<TBitmap2Private*>(row.Picture.get())) {
+    source = &own->GetCanvas();
+  } else if (ImageArchive && ImageArchive->Atlas()) {
+    const Rect& image = row.Picture->ImageRect();
+    source = &ImageArchive->Atlas()->Canvas();
+    src = {CheckedAdd(frame.Left, image.Left), CheckedAdd(frame.Top, image.Top), CheckedAdd(frame.Right, image.Left),
+           CheckedAdd(frame.Bottom, image.Top)};
+  }
+  if (source == nullptr) return false;
+  const Pixel key = source->GetPixel(src.Left, src.Bottom - 1);
+  form.WorkBuffer.Canvas().DrawKeyed(row.X, row.Y, *source, src, key);
+  return true;
+}
+
+// What was drawn: counted, its visible part marked for the screen picture.
+void CountAndCopyDrawn(TVideoForm& form, TObjectRow& row, const Rect& box) {
   form.Counters.SpritesDrawn += AreaOf(Intersection(box, form.WorkBuffer.Bounds()));
   const Rect visible = Intersection(box, form.VisibleRect);
   if (!visible.IsEmpty()) {

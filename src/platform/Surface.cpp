@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
@@ -36,10 +39,42 @@ int64_t SampleOffset(int64_t i, int64_t sourceLength, int64_t destLength) {
   return FloorDiv((2 * Wide(i) + 1) * sourceLength, 2 * Wide(destLength));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KOBU_KEYED_AVX2 1
+// As CopyKeyed below, eight pixels at a time, for processors with AVX2. Returns how many
+// pixels it did (a multiple of eight); the caller does the rest.
+__attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+  const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
+    const int kept = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
+    if (kept == 0xFF) continue;  // eight transparent pixels
+    if (kept == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), source);
+      continue;
+    }
+    const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(source, dest, keep));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // Source pixels of one row copied onto the destination, except those of the key colour (the
-// top byte of a pixel is not part of its colour). Four pixels at a time where SSE2 is there.
+// top byte of a pixel is not part of its colour). Eight or four pixels at a time where the
+// processor can.
 void CopyKeyed(Pixel* to, const Pixel* from, size_t count, Pixel key) {
   size_t i = 0;
+#if defined(KOBU_KEYED_AVX2)
+  if (count >= 8 && HasAvx2()) i = CopyKeyedAvx2(to, from, count, key);
+#endif
 #if defined(__SSE2__)
   const __m128i colourBits = _mm_set1_epi32(0xFFFFFF), keys = _mm_set1_epi32(static_cast<int>(key));
   for (; i + 4 <= count; i += 4) {
@@ -258,6 +293,12 @@ void Surface::Draw(int32_t x, int32_t y, const Bitmap& bitmap) {
   if (bitmap.IsEmpty()) return;
   const Pixel key = bitmap.TransparentPixel();
   Blit(x, y, bitmap.Canvas(), 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Transparent() ? &key : nullptr);
+}
+
+void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key) {
+  const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
+  if (width <= 0 || height <= 0) return;
+  Blit(x, y, source, src.Left, src.Top, width, height, &key);
 }
 
 void Surface::FillArea(const Rect& visible, Pixel colour) {

@@ -58,6 +58,10 @@ class Surface {
   // Draws the whole bitmap with its top-left corner at (x, y), leaving out its transparent
   // colour when the bitmap is transparent.
   void Draw(int32_t x, int32_t y, const Bitmap& bitmap);
+  // Draws area src of source with its top-left corner at (x, y), leaving out the source
+  // pixels of key's colour: as copying src into a bitmap of its own and drawing that with the
+  // transparent colour key (source pixels outside the source read as black), without the copy.
+  void DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key);
 
   void FillRect(const Rect& rect);   // brush colour
   void Rectangle(const Rect& rect);  // one-pixel pen outline, brush fill inside
