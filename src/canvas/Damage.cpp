@@ -116,6 +116,32 @@ uint64_t* MaskRow(TVideoForm::DamageList& d, int32_t y) {
   return d.Mask.data() + static_cast<size_t>(y) * d.MaskWords;
 }
 
+void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
+  d.MaskBounds = d.MaskBounds.IsEmpty() ? area
+                                        : Rect{std::min(d.MaskBounds.Left, area.Left), std::min(d.MaskBounds.Top, area.Top),
+                                               std::max(d.MaskBounds.Right, area.Right),
+                                               std::max(d.MaskBounds.Bottom, area.Bottom)};
+}
+
+enum class Marked { None, Some, All };
+
+// Whether the mask names none, some or all of area's pixels.
+Marked MaskState(TVideoForm::DamageList& d, const Rect& area) {
+  const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (area.Left & 63), tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
+  bool any = false, all = true;
+  for (int32_t y = area.Top; y < area.Bottom && (all || !any); ++y) {
+    const uint64_t* row = MaskRow(d, y);
+    for (int32_t k = first; k <= last; ++k) {
+      const uint64_t wanted = (k == first ? head : ~uint64_t{0}) & (k == last ? tail : ~uint64_t{0});
+      const uint64_t bits = row[k] & wanted;
+      any = any || bits != 0;
+      all = all && bits == wanted;
+    }
+  }
+  return all ? Marked::All : (any ? Marked::Some : Marked::None);
+}
+
 // Copies the pixels of box that the mask does not name yet from BackgroundBuffer, and names
 // all of box in the mask. The part of box outside the workspace has no pixels to restore.
 void RestoreUnmarked(TVideoForm& form, const Rect& box) {
@@ -123,6 +149,17 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   const Rect area = Intersection(box, Rect{0, 0, d.MaskWidth, d.MaskHeight});
   if (area.IsEmpty()) return;
   form.WorkBuffer.Canvas().RemoveClip();
+  GrowMaskBounds(d, area);
+  switch (MaskState(d, area)) {
+    case Marked::All:
+      return;  // restored already
+    case Marked::None:
+      CopyBackground(form, area);
+      for (int32_t y = area.Top; y < area.Bottom; ++y) TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, true);
+      return;
+    case Marked::Some:
+      break;
+  }
   const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
     uint64_t* row = MaskRow(d, y);
     TVideoForm::MaskRuns(row, area.Left, area.Right, false, runs);
@@ -130,10 +167,6 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   };
   TVideoForm::RunsToRects(area.Top, area.Bottom, d.Open, d.Next, d.Runs, rowRuns,
                           [&](const Rect& r) { CopyBackground(form, r); });
-  d.MaskBounds = d.MaskBounds.IsEmpty() ? area
-                                        : Rect{std::min(d.MaskBounds.Left, area.Left), std::min(d.MaskBounds.Top, area.Top),
-                                               std::max(d.MaskBounds.Right, area.Right),
-                                               std::max(d.MaskBounds.Bottom, area.Bottom)};
 }
 
 // Clears every bit of the mask: by the rectangles restored, or, when they were not all
