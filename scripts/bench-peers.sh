@@ -50,8 +50,12 @@ done
 "$python" - "$results" "${scenes[@]}" <<'EOF'
 import statistics, sys
 times, extra = {}, {}
+details = []
 for line in open(sys.argv[1]):
     w = line.split()
+    if w[0] in ("pixels", "needed"):
+        details.append(line.rstrip())
+        continue
     times.setdefault((w[0], w[1]), []).append(float(w[2]))
     if w[0] == "engine":
         extra.setdefault(w[1], []).append((int(w[4]), int(w[5])))
@@ -69,4 +73,12 @@ for scene in sys.argv[2:]:
     px = extra.get(scene + "/px", [0])[0]
     print("%-13s %10.4f %10.4f %10.4f %10.4f | %8.1fx %8.1fx %8.1fx | %9d %d in %d" % (
         scene, e, p, s, l, p / e, s / e, e / l, px, sum(a for a, _ in allocs), sum(f for _, f in allocs)))
+print()
+print("per frame (last run): pixels the engine restored, drew into the workspace, copied to the")
+print("screen picture and to the window; sprites whose boxes meet the area the frame changes:")
+seen = {}
+for d in details:
+    seen[d.split()[0] + " " + d.split()[1]] = d
+for d in seen.values():
+    print("  " + d)
 EOF

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then an AddressSanitizer + UndefinedBehavior-
-# Sanitizer build in which any sanitizer report fails the run.
+# Builds and runs every test: a normal build, a 32-bit build (headless, with the hosts' records
+# in their 32-bit layout), then an AddressSanitizer + UndefinedBehaviorSanitizer build in which
+# any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,13 @@ KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh ctest --test-dir build --output-
 echo "== end-to-end tests on a 16-bit virtual X server (window surfaces of another pixel format)"
 KOBU_XVFB_SCREEN=1280x1024x16 KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh \
   ctest --test-dir build --output-on-failure -R e2e
+
+echo "== 32-bit build"
+cmake -S . -B build-m32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake -DKOBU_WITH_SDL=OFF >/dev/null
+cmake --build build-m32 -j "$jobs"
+# Headless only: no test of this build may find a display to open a window on.
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir build-m32 --output-on-failure -j "$jobs" -E e2e
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOBU_SANITIZE=ON >/dev/null

@@ -7,5 +7,7 @@
 namespace kobu::peers {
 
 uint64_t AllocationsSoFar();
+// With KOBU_ALLOC_TRACE in the environment: while on, each allocation prints its call stack.
+void TraceAllocations(bool on);
 
 }  // namespace kobu::peers

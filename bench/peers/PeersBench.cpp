@@ -49,7 +49,7 @@ double Median(std::vector<double> values) {
 // Frames are run until the time budget is spent, but at least kMinFrames of them.
 constexpr double kBudgetMs = 1500;
 constexpr size_t kMinFrames = 10;
-constexpr size_t kWarmFrames = 3;  // not timed: the first frames grow the engine's buffers
+constexpr size_t kWarmFrames = 10;  // not timed: the first frames grow the engine's buffers and lists
 
 // Archive ids are looked up in capitals.
 std::string ArchiveId(int32_t size, int32_t strip) {
@@ -126,12 +126,13 @@ void ApplyChanges(KobuCanvas canvas, const std::vector<int32_t>& index, const st
 
 // Pixels per frame the engine restored, drew, copied to the screen picture and to the window.
 void PrintPixels(const std::string& name, const TVideoForm& form, const TVideoForm::CompositionCounters& before,
-                 size_t frames) {
+                 size_t frames, unsigned long long spriteArea) {
   const auto& c = form.Counters;
   const auto per = [&](uint64_t now, uint64_t then) { return static_cast<unsigned long long>((now - then) / std::max<size_t>(1, frames)); };
   std::printf("pixels %s restored %llu drawn %llu to-screen %llu to-window %llu\n", name.c_str(),
               per(c.Restored, before.Restored), per(c.SpritesDrawn, before.SpritesDrawn), per(c.ToScreen, before.ToScreen),
               per(c.ToWindow, before.ToWindow));
+  std::printf("pixels %s objects drawn %llu\n", name.c_str(), per(c.SpritesDrawn, before.SpritesDrawn) / spriteArea);
 }
 
 void RunEngine(const std::string& archive, const Scene& scene) {
@@ -144,23 +145,29 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   size_t steady = 0;
   double spent = 0;
   TVideoForm::CompositionCounters counters{};
+  std::vector<uint64_t> perFrame;
   for (size_t f = 0; f < scene.Frames.size(); ++f) {
     if (f >= kWarmFrames + kMinFrames && spent > kBudgetMs) break;
     const uint64_t before = AllocationsSoFar();
+    TraceAllocations(f >= kWarmFrames + kMinFrames);
     const auto start = Clock::now();
     ApplyChanges(canvas, index, scene.Frames[f]);
     Kobu_Update();
     const double ms = Milliseconds(Clock::now() - start);
+    TraceAllocations(false);
     if (f < kWarmFrames) {
       counters = FindCanvas(canvas)->Counters;
       continue;
     }
-    allocations += AllocationsSoFar() - before;
-    ++steady;
+    perFrame.push_back(AllocationsSoFar() - before);
     times.push_back(ms);
     spent += ms;
   }
-  PrintPixels(scene.Name, *FindCanvas(canvas), counters, steady);
+  // Allocations are counted over the second half of the frames run: by then every list has
+  // grown to the room the scene needs.
+  for (size_t k = perFrame.size() / 2; k < perFrame.size(); ++k, ++steady) allocations += perFrame[k];
+  PrintPixels(scene.Name, *FindCanvas(canvas), counters, times.size(),
+              static_cast<unsigned long long>(scene.SpriteSize) * scene.SpriteSize);
   Kobu_CanvasKill(canvas);
   std::printf("engine %s %.6f %zu %llu %zu\n", scene.Name.c_str(), Median(times), times.size(),
               static_cast<unsigned long long>(allocations), steady);
@@ -195,6 +202,41 @@ std::vector<uint64_t> ChangedAreas(const Scene& scene) {
   return areas;
 }
 
+// How many sprites a frame must redraw at least: those whose boxes meet the window area it
+// changes (old and new boxes of what changed), over the first 40 frames. Counted with a
+// summed-area table of the area; -1 for a scroll, which changes the whole view.
+double SpritesMeetingChanges(const Scene& scene) {
+  std::vector<SceneSprite> sprites = scene.Sprites;
+  const int32_t size = scene.SpriteSize, w = kViewWidth, h = kViewHeight;
+  std::vector<uint32_t> sums(static_cast<size_t>(w + 1) * (h + 1));
+  const auto at = [&](int32_t x, int32_t y) -> uint32_t& { return sums[static_cast<size_t>(y) * (w + 1) + x]; };
+  uint64_t total = 0;
+  size_t frames = 0;
+  for (size_t f = 0; f < scene.Frames.size() && f < 40; ++f, ++frames) {
+    Region changed;
+    for (const SceneChange& c : scene.Frames[f]) {
+      if (c.What == SceneChange::Scroll) return -1;
+      SceneSprite& s = sprites[static_cast<size_t>(c.Sprite)];
+      changed.Unite(Rect{s.X, s.Y, s.X + size, s.Y + size});
+      if (c.What == SceneChange::Move) s.X = c.X, s.Y = c.Y;
+      changed.Unite(Rect{s.X, s.Y, s.X + size, s.Y + size});
+    }
+    changed.Intersect(Rect{0, 0, w, h});
+    std::fill(sums.begin(), sums.end(), 0);
+    for (const Rect& r : changed.Rects())
+      for (int32_t y = r.Top; y < r.Bottom; ++y)
+        for (int32_t x = r.Left; x < r.Right; ++x) at(x + 1, y + 1) = 1;
+    for (int32_t y = 1; y <= h; ++y)
+      for (int32_t x = 1; x <= w; ++x) at(x, y) += at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+    for (const SceneSprite& s : sprites) {
+      const int32_t l = std::clamp(s.X, 0, w), t = std::clamp(s.Y, 0, h);
+      const int32_t r = std::clamp(s.X + size, 0, w), b = std::clamp(s.Y + size, 0, h);
+      if (l < r && t < b && at(r, b) + at(l, t) - at(l, b) - at(r, t) > 0) ++total;
+    }
+  }
+  return frames ? static_cast<double>(total) / frames : 0;
+}
+
 void RunLimit(const Scene& scene) {
   const std::vector<uint64_t> areas = ChangedAreas(scene);
   const size_t viewBytes = static_cast<size_t>(kViewWidth) * kViewHeight * 4;
@@ -215,6 +257,8 @@ void RunLimit(const Scene& scene) {
   const size_t frames = std::max<size_t>(1, times.size());
   std::printf("limit %s %.6f %llu\n", scene.Name.c_str(), Median(times),
               static_cast<unsigned long long>(total / frames));
+  const double needed = SpritesMeetingChanges(scene);
+  if (needed >= 0) std::printf("needed %s sprites meeting the changed area %.0f\n", scene.Name.c_str(), needed);
   std::fflush(stdout);
 }
 

@@ -95,6 +95,107 @@ void RecordDamage(TVideoForm& form, const Rect& r) {
   damage.Rects.push_back(r);
 }
 
+// ---- the restore mask --------------------------------------------------------------------
+
+// Whether restores can ask the mask: no rebuild's DamageRegion pending, and a workspace small
+// enough for one bit a pixel. Sizes the mask to WorkBuffer (a new size starts it empty).
+bool MaskInUse(TVideoForm& form) {
+  if (form.DamageRegion && !form.DamageRegion->IsEmpty()) return false;
+  TVideoForm::DamageList& d = form.DamageRects;
+  const int32_t width = form.WorkBuffer.Width(), height = form.WorkBuffer.Height();
+  if (int64_t{width} * height > TVideoForm::DamageList::kMostMaskPixels || width <= 0 || height <= 0) return false;
+  if (d.MaskWidth != width || d.MaskHeight != height) {
+    d.MaskWidth = width, d.MaskHeight = height, d.MaskWords = (width + 63) / 64;
+    d.Mask.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(height), 0);
+    d.MaskBounds = Rect{};
+  }
+  return true;
+}
+
+uint64_t* MaskRow(TVideoForm::DamageList& d, int32_t y) {
+  return d.Mask.data() + static_cast<size_t>(y) * d.MaskWords;
+}
+
+void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
+  d.MaskBounds = d.MaskBounds.IsEmpty() ? area
+                                        : Rect{std::min(d.MaskBounds.Left, area.Left), std::min(d.MaskBounds.Top, area.Top),
+                                               std::max(d.MaskBounds.Right, area.Right),
+                                               std::max(d.MaskBounds.Bottom, area.Bottom)};
+}
+
+enum class Marked { None, Some, All };
+
+// Whether the mask names none, some or all of area's pixels.
+Marked MaskState(TVideoForm::DamageList& d, const Rect& area) {
+  const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (area.Left & 63), tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
+  bool any = false, all = true;
+  for (int32_t y = area.Top; y < area.Bottom && (all || !any); ++y) {
+    const uint64_t* row = MaskRow(d, y);
+    for (int32_t k = first; k <= last; ++k) {
+      const uint64_t wanted = (k == first ? head : ~uint64_t{0}) & (k == last ? tail : ~uint64_t{0});
+      const uint64_t bits = row[k] & wanted;
+      any = any || bits != 0;
+      all = all && bits == wanted;
+    }
+  }
+  return all ? Marked::All : (any ? Marked::Some : Marked::None);
+}
+
+// Copies the pixels of box that the mask does not name yet from BackgroundBuffer, and names
+// all of box in the mask. The part of box outside the workspace has no pixels to restore.
+void RestoreUnmarked(TVideoForm& form, const Rect& box) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  const Rect area = Intersection(box, Rect{0, 0, d.MaskWidth, d.MaskHeight});
+  if (area.IsEmpty()) return;
+  form.WorkBuffer.Canvas().RemoveClip();
+  GrowMaskBounds(d, area);
+  switch (MaskState(d, area)) {
+    case Marked::All:
+      return;  // restored already
+    case Marked::None:
+      CopyBackground(form, area);
+      for (int32_t y = area.Top; y < area.Bottom; ++y) TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, true);
+      return;
+    case Marked::Some:
+      break;
+  }
+  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
+    uint64_t* row = MaskRow(d, y);
+    TVideoForm::MaskRuns(row, area.Left, area.Right, false, runs);
+    TVideoForm::SetMaskBits(row, area.Left, area.Right, true);
+  };
+  TVideoForm::RunsToRects(area.Top, area.Bottom, d.Open, d.Next, d.Runs, rowRuns,
+                          [&](const Rect& r) { CopyBackground(form, r); });
+}
+
+// Clears every bit of the mask: by the rectangles restored, or, when they were not all
+// kept, over the bounds of the bits.
+void ClearMask(TVideoForm& form) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
+  const auto clear = [&](const Rect& r) {
+    const Rect area = Intersection(r, d.MaskBounds);
+    for (int32_t y = area.Top; y < area.Bottom; ++y) TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, false);
+  };
+  if (d.Saturated) {
+    clear(d.MaskBounds);
+  } else {
+    for (const Rect& r : d.Rects) clear(r);
+  }
+  d.MaskBounds = Rect{};
+}
+
+// Adds r to the damaged area as the mask keeps it: no filing, no limit.
+void RecordMaskedDamage(TVideoForm& form, const Rect& r) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  const bool first = d.Rects.empty() && !d.Saturated;
+  d.Bounds = first ? r
+                   : Rect{std::min(d.Bounds.Left, r.Left), std::min(d.Bounds.Top, r.Top), std::max(d.Bounds.Right, r.Right),
+                          std::max(d.Bounds.Bottom, r.Bottom)};
+  if (!d.Saturated) d.Rects.push_back(r);
+}
+
 int32_t Clamp64(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -126,6 +227,7 @@ Region TVideoForm::DamageWithin(const Rect& area) const {
 }
 
 void TVideoForm::ResetDamage() {
+  ClearMask(*this);
   if (DamageRegion) {
     DamageRegion->Clear();
   } else {
@@ -160,7 +262,10 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
   const Rect box = ObjectBox(Objects.Rows[id]);
   MarkObjectDirty(id);
   if (box.IsEmpty()) return;
-  if (DamageRegion) {
+  if (DamageRegion && MaskInUse(*this)) {
+    RestoreUnmarked(*this, box);
+    RecordMaskedDamage(*this, box);
+  } else if (DamageRegion) {
     if (!CopyFreshBackground(*this, box)) RecordDamage(*this, box);
   } else {
     // Before the first rebuild nothing is recorded.
@@ -192,8 +297,14 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
 void TVideoForm::RestoreStampedArea(const Rect& area) {
   if (area.IsEmpty()) return;
   WorkBuffer.Canvas().RemoveClip();
-  CopyBackground(*this, area);
-  if (DamageRegion) RecordDamage(*this, area);
+  if (DamageRegion && MaskInUse(*this)) {
+    RestoreUnmarked(*this, area);  // the stamp changed the background: all of it is copied
+    CopyBackground(*this, area);
+    RecordMaskedDamage(*this, area);
+  } else {
+    CopyBackground(*this, area);
+    if (DamageRegion) RecordDamage(*this, area);
+  }
   InvalidateWorkspaceRect(area);
   for (int32_t i : Objects.ObjectsMeeting(area)) SpreadDamage(i, true);
 }

@@ -18,6 +18,9 @@ namespace kobu {
 
 namespace {
 
+// Overlap lists take room for this many at once, so that objects moving about rarely grow one.
+constexpr size_t kOverlapRoom = 16;
+
 int32_t CorrectedLayer(int32_t layer) {
   return (layer < 0 || layer >= kLayerCount) ? static_cast<int32_t>(klDefaultLayer) : layer;
 }
@@ -38,15 +41,14 @@ std::unique_ptr<TBitmap2> MakeObjectPicture(const TObjectInfo& info) {
 
 // The lowest free row, adding one at the end when every row is in use.
 int32_t TakeFreeRow(ObjectTable& table) {
-  for (int32_t k = std::max(table.FreeHint, 1); k <= table.ObjectCapacity(); ++k) {
-    if (table.Rows[k].InUse) continue;
-    table.FreeHint = k + 1;
+  if (!table.FreeRows.empty()) {
+    const int32_t k = table.FreeRows.top();
+    table.FreeRows.pop();
     table.HighestObject = std::max(table.HighestObject, k);
     return k;
   }
   table.Rows.emplace_back();
   table.HighestObject = table.ObjectCapacity();
-  table.FreeHint = table.HighestObject + 1;
   return table.HighestObject;
 }
 
@@ -87,7 +89,7 @@ void UnindexBox(ObjectTable& table, int32_t n) {
 void FreeRow(ObjectTable& table, int32_t n) {
   UnindexBox(table, n);
   table.Rows[n] = TObjectRow{};
-  table.FreeHint = std::min(table.FreeHint, n);
+  table.FreeRows.push(n);
   while (table.HighestObject > 0 && !table.Rows[table.HighestObject].InUse) --table.HighestObject;
 }
 
@@ -147,7 +149,15 @@ void SpatialHash::Insert(int32_t id, const Rect& r) {
         listed_[b] = true;
         used_.push_back(b);
       }
-      buckets_[b].push_back(id);
+      int32_t node = free_;
+      if (node >= 0) {
+        free_ = nodes_[node].Next;
+      } else {
+        node = static_cast<int32_t>(nodes_.size());
+        nodes_.push_back({});
+      }
+      nodes_[node] = {id, heads_[b]};
+      heads_[b] = node;
     }
   }
 }
@@ -169,27 +179,46 @@ void SpatialHash::Remove(int32_t id, const Rect& r) {
     return;
   }
   for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
-    for (int32_t cx = c.Left; cx <= c.Right; ++cx) EraseOne(buckets_[Bucket(cx, cy)], id);
+    for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
+      // Unlink the first node naming id from the bucket's chain and give it back.
+      for (int32_t* link = &heads_[Bucket(cx, cy)]; *link >= 0; link = &nodes_[*link].Next) {
+        const int32_t node = *link;
+        if (nodes_[node].Id != id) continue;
+        *link = nodes_[node].Next;
+        nodes_[node].Next = free_;
+        free_ = node;
+        break;
+      }
+    }
   }
 }
 
 void SpatialHash::Clear() {
   for (const uint32_t b : used_) {
-    buckets_[b].clear();
+    heads_[b] = -1;
     listed_[b] = false;
   }
   used_.clear();
+  nodes_.clear();
+  free_ = -1;
   large_.clear();
 }
 
 std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) {
   std::vector<int32_t> found;
-  if (r.IsEmpty()) return found;
+  ObjectsMeeting(r, except, found);
+  return found;
+}
+
+void ObjectTable::ObjectsMeeting(const Rect& r, int32_t except, std::vector<int32_t>& found) {
+  found.clear();
+  if (r.IsEmpty()) return;
   Seen.resize(Rows.size());
   if (++SeenQuery == 0) {
     std::fill(Seen.begin(), Seen.end(), 0);
     SeenQuery = 1;
   }
+  if (found.capacity() < kOverlapRoom) found.reserve(kOverlapRoom);
   const auto consider = [&](int32_t i) {
     if (i == except || i < 1 || i > HighestObject || Seen[i] == SeenQuery) return;
     Seen[i] = SeenQuery;
@@ -199,7 +228,6 @@ std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) 
     for (int32_t i = 1; i <= HighestObject; ++i) consider(i);
   }
   std::sort(found.begin(), found.end());
-  return found;
 }
 
 #ifdef NDEBUG
@@ -213,6 +241,10 @@ namespace {
 
 size_t Occurrences(const std::vector<int32_t>& list, int32_t n) {
   return static_cast<size_t>(std::count(list.begin(), list.end(), n));
+}
+
+size_t Occurrences(const LayerList& layer, int32_t n) {
+  return static_cast<size_t>(std::count_if(layer.begin(), layer.end(), [n](int32_t i) { return i == n; }));
 }
 }  // namespace
 
@@ -233,13 +265,16 @@ void ObjectTable::CheckObject(int32_t n) const {
   if (listing != expected) Inconsistent("overlap lists not symmetric", n);
   if (row.Layer < 0 || row.Layer >= kLayerCount) Inconsistent("layer out of range", n);
   if (!(row.IndexedBox == ObjectBox(row))) Inconsistent("filed under an old box", n);
-  const std::vector<int32_t>& layer = Layers[row.Layer].Objects;
+  const auto& layer = Layers[row.Layer].Objects;
   if (Occurrences(layer, n) != 1) Inconsistent("not once in its layer", n);
-  for (size_t k = 0; k < layer.size(); ++k) {
-    const TObjectRow& r = Rows[layer[k]];
-    if (r.LayerKey != int64_t{r.Y} + r.Baseline) Inconsistent("sorted under an old key", layer[k]);
-    if (k > 0 && Rows[layer[k - 1]].LayerKey > r.LayerKey) Inconsistent("layer out of order", layer[k]);
+  const TObjectRow* previous = nullptr;
+  for (const int32_t i : layer) {
+    const TObjectRow& r = Rows[i];
+    if (r.LayerKey != int64_t{r.Y} + r.Baseline) Inconsistent("sorted under an old key", i);
+    if (previous && previous->LayerKey > r.LayerKey) Inconsistent("layer out of order", i);
+    previous = &r;
   }
+  if (row.Dirty && row.ListedDirtyIn != row.Layer) Inconsistent("dirty but not listed", n);
   for (const TLayerRow& l : Layers) {
     if (l.Objects.empty() && l.Dirty) Inconsistent("an empty layer marked dirty", n);
   }
@@ -307,7 +342,12 @@ void TVideoForm::KillObject(int32_t n) {
 void TVideoForm::MarkObjectDirty(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   row.Dirty = true;
-  Objects.Layers[row.Layer].Dirty = true;
+  TLayerRow& layer = Objects.Layers[row.Layer];
+  layer.Dirty = true;
+  if (row.ListedDirtyIn != row.Layer) {
+    layer.DirtyObjects.push_back(n);
+    row.ListedDirtyIn = row.Layer;
+  }
   RedrawFlags |= rfObjects;
 }
 
@@ -324,7 +364,8 @@ void TVideoForm::BuildOverlaps(int32_t n) {
   // Out of its old neighbours' lists first: the lists say who shares pixels now.
   for (int32_t j : Objects.Rows[n].Overlaps) RemoveOverlap(j, n);
   IndexBox(Objects, n);
-  Objects.Rows[n].Overlaps = Objects.ObjectsMeeting(ObjectBox(Objects.Rows[n]), n);
+  // Into the list's own storage, which a move of the object then reuses.
+  Objects.ObjectsMeeting(ObjectBox(Objects.Rows[n]), n, Objects.Rows[n].Overlaps);
   for (int32_t i : Objects.Rows[n].Overlaps) AddOverlap(i, n);
 }
 
@@ -332,6 +373,7 @@ bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
   std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
   if (std::find(list.begin(), list.end(), b) != list.end()) return false;
   if (!BoxesOverlap(ObjectBox(Objects.Rows[a]), ObjectBox(Objects.Rows[b]))) return false;
+  if (list.size() == list.capacity()) list.reserve(std::max(kOverlapRoom, 2 * list.size()));
   list.push_back(b);
   return true;
 }
@@ -347,31 +389,25 @@ bool TVideoForm::RemoveOverlap(int32_t a, int32_t b) {
 void TVideoForm::InsertInLayer(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
-  std::vector<int32_t>& list = Objects.Layers[row.Layer].Objects;
-  // Before the first object whose key is not below this one: equal keys, newest first.
-  const auto place = std::lower_bound(list.begin(), list.end(), row.LayerKey,
-                                      [&](int32_t i, int64_t key) { return Objects.Rows[i].LayerKey < key; });
-  list.insert(place, n);
+  row.LayerStamp = Objects.NextLayerStamp++;
+  Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
 }
 
 void TVideoForm::RemoveFromLayer(int32_t n) {
   const TObjectRow& row = Objects.Rows[n];
   TLayerRow& layer = Objects.Layers[row.Layer];
-  std::vector<int32_t>& list = layer.Objects;
-  const auto byKey = [&](int32_t a, int32_t b) {
-    return Objects.Rows[a].LayerKey < Objects.Rows[b].LayerKey;
-  };
-  auto [first, last] = std::equal_range(list.begin(), list.end(), n, byKey);
-  auto node = std::find(first, last, n);
-  if (node == last) node = std::find(list.begin(), list.end(), n);
-  if (node == list.end()) return;
-  list.erase(node);
-  if (list.empty()) layer.Dirty = false;
+  if (!layer.Objects.Erase(LayerEntry{row.LayerKey, row.LayerStamp, n})) return;
+  if (layer.Objects.empty()) layer.Dirty = false;
 }
 
 void TVideoForm::ResortInLayer(int32_t n) {
-  RemoveFromLayer(n);
-  InsertInLayer(n);
+  // The same node, taken out and put back under the new key: nothing is allocated.
+  TObjectRow& row = Objects.Rows[n];
+  const LayerEntry old{row.LayerKey, row.LayerStamp, n};
+  row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
+  row.LayerStamp = Objects.NextLayerStamp++;
+  if (!Objects.Layers[row.Layer].Objects.Move(old, LayerEntry{row.LayerKey, row.LayerStamp, n}))
+    Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
 }
 
 }  // namespace kobu

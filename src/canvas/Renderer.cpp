@@ -48,18 +48,85 @@ void CopyToScreen(TVideoForm& form, const Rect& screenRect, const Rect& workRect
   form.Counters.ToScreen += AreaOf(screenRect);
 }
 
+// ---- the copy mask: rectangles of the view marked, then copied once as a union ----------
+
+constexpr int32_t kMostMaskSide = 16384;
+
+// Makes the mask as large as the view; what it held is dropped.
+void PrepareMask(TVideoForm& form) {
+  TVideoForm::ViewCopyMask& m = form.CopyMask;
+  const int32_t width = std::max(0, form.ViewSize.Width), height = std::max(0, form.ViewSize.Height);
+  // A view far larger than any screen gets no mask: its copies are made one by one.
+  m.Usable = width <= kMostMaskSide && height <= kMostMaskSide;
+  if (!m.Usable) return;
+  if (m.Width != width || m.Height != height) {
+    m.Width = width, m.Height = height, m.Words = (width + 63) / 64;
+    m.Bits.assign(static_cast<size_t>(m.Words) * static_cast<size_t>(height), 0);
+  }
+  m.Top = m.Height, m.Bottom = 0;
+}
+
+// Marks the part of workspace rectangle r that lies in visible (the view's workspace area).
+void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
+  TVideoForm::ViewCopyMask& m = form.CopyMask;
+  const Rect part = Intersection(r, visible);
+  if (part.IsEmpty()) return;
+  if (!m.Usable) {
+    CopyToScreen(form, part.Offset(form.ScreenShift.X, form.ScreenShift.Y), part);
+    return;
+  }
+  const int32_t left = part.Left - visible.Left, right = std::min(part.Right - visible.Left, m.Width);
+  const int32_t top = part.Top - visible.Top, bottom = std::min(part.Bottom - visible.Top, m.Height);
+  if (left >= right || top >= bottom) return;
+  m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
+  for (int32_t y = top; y < bottom; ++y)
+    TVideoForm::SetMaskBits(m.Bits.data() + static_cast<size_t>(y) * m.Words, left, right, true);
+}
+
+// Copies every marked pixel once, as rectangles. The mask is left empty.
+void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
+  TVideoForm::ViewCopyMask& m = form.CopyMask;
+  if (!m.Usable) return;
+  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
+    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+    TVideoForm::MaskRuns(row, 0, m.Width, true, runs);
+    std::fill(row, row + m.Words, 0);
+  };
+  const auto copy = [&](const Rect& r) {
+    const Rect work = r.Offset(visible.Left, visible.Top);
+    CopyToScreen(form, work.Offset(shift.X, shift.Y), work);
+  };
+  TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns, copy);
+  m.Top = m.Height, m.Bottom = 0;
+}
+
 // Step 3: the background restored since the last frame, onto the screen picture, inside the
-// view outline.
+// view outline; each damaged pixel is copied once.
 void CopyDamage(TVideoForm& form) {
   const Rect visible = OffsetViewRect(form);
   const Rect work = Intersection(form.DamageBounds(), visible);
   if (work.IsEmpty()) return;
   const Point shift = form.ScreenShift;
-  Region area = form.DamageWithin(visible);
-  area.Offset(shift.X, shift.Y);
-  if (form.ViewOutline) area.Intersect(*form.ViewOutline);
+  PrepareMask(form);
+  if (!form.CopyMask.Usable) {
+    Region area = form.DamageWithin(visible);
+    area.Offset(shift.X, shift.Y);
+    if (form.ViewOutline) area.Intersect(*form.ViewOutline);
+    form.ScreenBuffer.Canvas().RemoveClip();
+    for (const Rect& r : area.Rects()) CopyToScreen(form, r, r.Offset(-shift.X, -shift.Y));
+    form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
+    return;
+  }
+  if (form.DamageRegion && !form.DamageRegion->IsEmpty() && BoxesOverlap(form.DamageRegion->Bounds(), visible)) {
+    Region base(*form.DamageRegion);
+    base.Intersect(visible);
+    for (const Rect& r : base.Rects()) MarkForCopy(form, r, visible);
+  }
+  if (form.DamageRects.Saturated) MarkForCopy(form, form.DamageRects.Bounds, visible);
+  for (const Rect& r : form.DamageRects.Rects) MarkForCopy(form, r, visible);
+  SelectViewOutline(form.ScreenBuffer.Canvas(), form);
+  CopyMarked(form, visible, shift);
   form.ScreenBuffer.Canvas().RemoveClip();
-  for (const Rect& r : area.Rects()) CopyToScreen(form, r, r.Offset(-shift.X, -shift.Y));
   form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
 }
 
@@ -96,35 +163,73 @@ void DrawObject(TVideoForm& form, TObjectRow& row) {
   form.Counters.SpritesDrawn += AreaOf(Intersection(box, form.WorkBuffer.Bounds()));
   const Rect visible = Intersection(box, form.VisibleRect);
   if (!visible.IsEmpty()) {
-    const Rect screen = visible.Offset(form.ScreenShift.X, form.ScreenShift.Y);
-    CopyToScreen(form, screen, visible);
-    form.GetWindow().Invalidate(screen);
+    // Copied to the screen picture with the others after the pass, once where they overlap.
+    MarkForCopy(form, visible, form.VisibleRect);
+    form.GetWindow().Invalidate(visible.Offset(form.ScreenShift.X, form.ScreenShift.Y));
   }
   row.Dirty = false;
 }
 
-void DrawLayer(TVideoForm& form, TLayerRow& layer, bool fullRedraw) {
-  // Drawing calls no host code, so the list stays as it is during the walk.
-  for (const int32_t n : layer.Objects) {
+bool ByDrawingOrder(const TVideoForm& form, int32_t a, int32_t b) {
+  const TObjectRow& x = form.Objects.Rows[a];
+  const TObjectRow& y = form.Objects.Rows[b];
+  return LayerOrder{}(LayerEntry{x.LayerKey, x.LayerStamp, a}, LayerEntry{y.LayerKey, y.LayerStamp, b});
+}
+
+// The objects of layer L to draw, in drawing order: its dirty objects, or all of them on a
+// full redraw. The layer's list of dirty objects is used up.
+void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int32_t>& order) {
+  TLayerRow& layer = form.Objects.Layers[L];
+  order.clear();
+  for (const int32_t n : layer.DirtyObjects) {
     TObjectRow& row = form.Objects.Rows[n];
-    if (!row.Dirty && !fullRedraw) continue;
+    if (row.ListedDirtyIn != L) continue;  // a repeat, or an object gone since
+    row.ListedDirtyIn = -1;
+    if (row.InUse && row.Dirty && row.Layer == L) order.push_back(n);
+  }
+  layer.DirtyObjects.clear();
+  if (fullRedraw) {
+    order.clear();
+    for (const int32_t n : layer.Objects) order.push_back(n);
+    return;
+  }
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });
+}
+
+void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
+  std::vector<int32_t>& order = form.DrawOrder;
+  TakeDrawOrder(form, L, fullRedraw, order);
+  // Drawing calls no host code, so the layer stays as it is during the walk.
+  for (const int32_t n : order) {
     try {
-      DrawObject(form, row);
+      DrawObject(form, form.Objects.Rows[n]);
     } catch (...) {
       // The object stays dirty and is drawn again the next time its layer is.
+    }
+  }
+  TLayerRow& layer = form.Objects.Layers[L];
+  for (const int32_t n : order) {
+    TObjectRow& row = form.Objects.Rows[n];
+    if (row.Dirty && row.ListedDirtyIn != L) {
+      layer.DirtyObjects.push_back(n);
+      row.ListedDirtyIn = L;
     }
   }
   layer.Dirty = false;
 }
 
-// Step 6: every dirty object (every object on a full redraw), layer 0 to 16.
+// Step 6: every dirty object (every object on a full redraw), layer 0 to 16; then what they
+// cover of the view onto the screen picture, each pixel once.
 void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   form.WorkBuffer.Canvas().RemoveClip();
-  for (TLayerRow& layer : form.Objects.Layers) {
+  PrepareMask(form);
+  for (int32_t L = 0; L < kLayerCount; ++L) {
+    const TLayerRow& layer = form.Objects.Layers[L];
     if (layer.Objects.empty()) continue;
     if (!layer.Dirty && !fullRedraw) continue;
-    DrawLayer(form, layer, fullRedraw);
+    DrawLayer(form, L, fullRedraw);
   }
+  CopyMarked(form, form.VisibleRect, form.ScreenShift);
   form.RedrawFlags &= ~rfObjects;
 }
 
@@ -245,6 +350,45 @@ class FrameGuard {
 };
 
 }  // namespace
+
+void TVideoForm::SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on) {
+  if (left >= right) return;
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  const auto apply = [on](uint64_t& word, uint64_t bits) { word = on ? (word | bits) : (word & ~bits); };
+  if (first == last) {
+    apply(row[first], head & tail);
+    return;
+  }
+  apply(row[first], head);
+  for (int32_t k = first + 1; k < last; ++k) row[k] = on ? ~uint64_t{0} : 0;
+  apply(row[last], tail);
+}
+
+void TVideoForm::MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set, std::vector<int32_t>& runs) {
+  if (left >= right) return;
+  int32_t start = -1;
+  for (int32_t k = left >> 6; k <= (right - 1) >> 6; ++k) {
+    uint64_t word = set ? row[k] : ~row[k];
+    // Only the columns left .. right - 1 take part.
+    if (k == left >> 6) word &= ~uint64_t{0} << (left & 63);
+    if (k == (right - 1) >> 6) word &= ~uint64_t{0} >> (63 - ((right - 1) & 63));
+    if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
+    for (int bit = 0; bit < 64;) {
+      // Outside a run the next wanted bit, inside one the next unwanted one.
+      const uint64_t rest = (start < 0 ? word : ~word) >> bit;
+      if (rest == 0) break;
+      bit += __builtin_ctzll(rest);
+      if (start < 0) {
+        start = k * 64 + bit;
+      } else {
+        runs.push_back(start), runs.push_back(k * 64 + bit);
+        start = -1;
+      }
+    }
+  }
+  if (start >= 0) runs.push_back(start), runs.push_back(right);
+}
 
 void TVideoForm::RenderFrame() {
   if (InFrame || Killed) return;

@@ -86,6 +86,47 @@ class TVideoForm {
     uint64_t ToWindow = 0;      // ScreenBuffer onto the window
   };
   CompositionCounters Counters;
+  // Pixels of the view to take from WorkBuffer onto ScreenBuffer, one bit each, so that a
+  // frame copies each of them once however many rectangles name it. Rows run from the top
+  // of VisibleRect; only rows Top .. Bottom - 1 may hold set bits.
+  struct ViewCopyMask {
+    bool Usable = false;  // false for a view too large for a mask: copies are made at once
+    int32_t Width = 0, Height = 0, Words = 0;
+    int32_t Top = 0, Bottom = 0;
+    std::vector<uint64_t> Bits;
+    std::vector<Rect> Open, Next;          // rectangles growing downwards, while copying
+    std::vector<int32_t> Runs;             // one row's runs, while copying
+  };
+  ViewCopyMask CopyMask;
+  // Pixel masks, one bit a pixel, rows of 64-bit words. The runs of set (or clear) bits of a
+  // row between columns left and right, as pairs of columns; and bits set or cleared.
+  static void MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set, std::vector<int32_t>& runs);
+  static void SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on);
+  // Rows top .. bottom - 1 given as runs by rowRuns(y, runs), turned into rectangles: a run
+  // over the same columns as one of the row above grows its rectangle. emit(rect) for each.
+  template <class RowRuns, class Emit>
+  static void RunsToRects(int32_t top, int32_t bottom, std::vector<Rect>& open, std::vector<Rect>& next,
+                          std::vector<int32_t>& runs, RowRuns&& rowRuns, Emit&& emit) {
+    open.clear();
+    for (int32_t y = top; y <= bottom; ++y) {
+      runs.clear();
+      if (y < bottom) rowRuns(y, runs);  // one row past the last: every rectangle ends
+      next.clear();
+      size_t i = 0;
+      for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+        const int32_t left = runs[r], right = runs[r + 1];
+        for (; i < open.size() && open[i].Left < left; ++i) emit(Rect{open[i].Left, open[i].Top, open[i].Right, y});
+        if (i < open.size() && open[i].Left == left && open[i].Right == right) {
+          next.push_back(open[i++]);
+        } else {
+          next.push_back(Rect{left, y, right, y + 1});
+        }
+      }
+      for (; i < open.size(); ++i) emit(Rect{open[i].Left, open[i].Top, open[i].Right, y});
+      std::swap(open, next);
+    }
+  }
+  std::vector<int32_t> DrawOrder;  // working space of the objects pass
 
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);
@@ -104,6 +145,15 @@ class TVideoForm {
     Rect Bounds;
     bool Saturated = false;     // too many to file: the damage is taken as all of Bounds
     std::vector<Rect> Scratch;  // working space of a restore
+    // One bit per workspace pixel, set where the background was restored since the last
+    // objects pass, for workspaces of up to kMostMaskPixels; while it is in use (and no
+    // rebuild's DamageRegion is pending) a restore asks it instead of the filed rectangles.
+    static constexpr int64_t kMostMaskPixels = int64_t{1} << 26;
+    int32_t MaskWidth = 0, MaskHeight = 0, MaskWords = 0;
+    std::vector<uint64_t> Mask;
+    Rect MaskBounds;  // where bits may be set
+    std::vector<Rect> Open, Next;
+    std::vector<int32_t> Runs;
   };
   DamageList DamageRects;
   Rect DamageBounds() const;                    // of the whole damaged area

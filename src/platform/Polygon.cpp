@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Int128.h"
 #include "platform/Region.h"
 
 namespace kobu {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInt;
 
 // An edge pointing downwards: y0 < y1. Horizontal edges cross no centre line and are dropped.
 struct Edge {

@@ -13,12 +13,13 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
+#include "platform/Int128.h"
 
 namespace kobu {
 
 namespace {
 
-using Wide = __int128;
+using Wide = WideInt;
 
 int64_t Clamp64(int64_t value, int64_t low, int64_t high) {
   return std::min(std::max(value, low), high);
@@ -43,8 +44,15 @@ void CopyKeyed(Pixel* to, const Pixel* from, size_t count, Pixel key) {
   const __m128i colourBits = _mm_set1_epi32(0xFFFFFF), keys = _mm_set1_epi32(static_cast<int>(key));
   for (; i + 4 <= count; i += 4) {
     const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
     const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(source, colourBits), keys);
+    // Four transparent pixels leave the destination alone; four opaque ones replace it.
+    const int kept = _mm_movemask_ps(_mm_castsi128_ps(keep));
+    if (kept == 0xF) continue;
+    if (kept == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), source);
+      continue;
+    }
+    const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
                      _mm_or_si128(_mm_and_si128(keep, dest), _mm_andnot_si128(keep, source)));
   }

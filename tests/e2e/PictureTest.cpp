@@ -25,6 +25,16 @@ uint32_t At(const Picture& picture, int32_t x, int32_t y) {
   return picture.Colours.at(static_cast<size_t>(y) * static_cast<size_t>(picture.Width) + x);
 }
 
+// How many pixels of the rectangle do not show what lies below (below(x, y)).
+int32_t Covered(const Picture& picture, const ScreenRect& rect,
+                const std::function<uint32_t(int32_t, int32_t)>& below) {
+  int32_t count = 0;
+  for (int32_t y = rect.Top; y < rect.Top + rect.Height; ++y)
+    for (int32_t x = rect.Left; x < rect.Left + rect.Width; ++x)
+      if (At(picture, x, y) != below(x, y)) ++count;
+  return count;
+}
+
 TEST_F(PictureTest, ScenesLookAsOnTheHeadlessBackend) {
   struct Case {
     const char* Scene;
@@ -61,6 +71,13 @@ TEST_F(PictureTest, TheReferenceShowsTheScene) {
   const int32_t figureX = kViewLeft + kFigureX, figureY = kViewTop + kFigureY;
   EXPECT_EQ(At(showcase, figureX + 2, figureY + 2), Rgb(250, 40, 40));       // the figure's ring
   EXPECT_EQ(At(showcase, kButtonLeft + 3, kButtonTop + 3), Rgb(0, 0, 160));  // the idle button
+  // The label, the menu and the floating line each cover part of what lies below them.
+  const auto frame = [](int32_t x, int32_t y) { return Rgb(x, y, 50); };
+  const auto workspace = [](int32_t x, int32_t y) { return Rgb(x - kViewLeft, y - kViewTop, 200); };
+  EXPECT_GT(Covered(showcase, {6, 60, 60, 16}, frame), 10) << "the label";
+  EXPECT_GT(Covered(showcase, {kViewLeft + kPopupX, kViewTop + kPopupY, 40, 30}, workspace), 100)
+      << "the menu";
+  EXPECT_GT(Covered(showcase, {kViewLeft + 10, kViewTop + 100, 140, 20}, workspace), 10) << "the line";
 }
 
 TEST_F(PictureTest, HidingAndShowingTakeTheWindowOffAndPutItBack) {

@@ -169,5 +169,63 @@ TEST_F(WindowTest, AMessageBoxWaitsForTheUserAndThenTheCallFails) {
   Kobu_CanvasKill(canvas);
 }
 
+// The cursor the X server shows over the window, by the names of X's own cursor font.
+TEST_F(WindowTest, TheWindowShowsTheSystemCursorOfItsCursorId) {
+  const KobuCanvas canvas = BuildScene("plain");
+  ASSERT_NE(canvas, 0u);
+  RunFrames(2);
+  ASSERT_TRUE(Xdo("mousemove " + std::to_string(kPlace.Left + 150) + " " + std::to_string(kPlace.Top + 100)));
+  PumpAWhile();
+  if (!Screen().CursorName()) GTEST_SKIP() << "the server has no XFIXES extension to tell the cursor";
+  struct Case {
+    int16_t Cursor;
+    const char* Name;
+  };
+  const Case cases[] = {
+      {crHandPoint, "hand2"},
+      {-3, "tcross"},  // crCross
+      {-4, "xterm"},   // crIBeam
+      {-22, "fleur"},  // crSizeAll
+      {-7, "sb_v_double_arrow"},
+      {-9, "sb_h_double_arrow"},  // crSizeNS, crSizeWE
+      {-18, "pirate"},            // crNo
+      {crDefault, "left_ptr"},
+      {-2, "left_ptr"},  // crArrow
+      {77, "left_ptr"},  // no cursor of the set: the arrow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Cursor);
+    TCanvasProperties record{};
+    record.Flags = cpCursors;
+    record.Cursor = c.Cursor;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &record), 0);
+    PumpUntil([&] { return Screen().CursorName() == c.Name; });
+    EXPECT_EQ(Screen().CursorName().value_or("?"), c.Name);
+  }
+  // The hourglass has no name in the cursor font: it is at least not the arrow.
+  TCanvasProperties record{};
+  record.Flags = cpCursors;
+  record.Cursor = crHourGlass;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &record), 0);
+  PumpUntil([&] { return Screen().CursorName() != "left_ptr"; });
+  EXPECT_NE(Screen().CursorName().value_or("?"), "left_ptr");
+  Kobu_CanvasKill(canvas);
+}
+
+// Over a menu item the window shows the item cursor (the hand unless the host chose another).
+TEST_F(WindowTest, AMenuItemUnderThePointerShowsTheHand) {
+  const KobuCanvas canvas = BuildScene("plain");
+  ASSERT_NE(canvas, 0u);
+  ASSERT_GT(OpenMenu(canvas), 0);
+  RunFrames(2);
+  const int32_t x = kViewLeft + kPopupX + 15, y = kViewTop + kPopupY + 3 + 4;
+  ASSERT_TRUE(Xdo("mousemove " + std::to_string(kPlace.Left + x) + " " + std::to_string(kPlace.Top + y)));
+  if (!Screen().CursorName()) GTEST_SKIP() << "the server has no XFIXES extension to tell the cursor";
+  EXPECT_TRUE(PumpUntil([&] { return Screen().CursorName() == "hand2"; }));
+  ASSERT_TRUE(Xdo("mousemove " + std::to_string(kPlace.Left + 200) + " " + std::to_string(kPlace.Top + 30)));
+  EXPECT_TRUE(PumpUntil([&] { return Screen().CursorName() == "left_ptr"; }));
+  Kobu_CanvasKill(canvas);
+}
+
 }  // namespace
 }  // namespace kobu

@@ -6,6 +6,7 @@
 // The X headers give the types and prototypes; their macros (None, Bool, ...) stay in here.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 
 namespace kobu {
@@ -22,6 +23,8 @@ struct XDisplay::Library {
   decltype(&XSync) Sync = nullptr;
   decltype(&XShapeQueryExtension) ShapeQueryExtension = nullptr;
   decltype(&XShapeGetRectangles) ShapeGetRectangles = nullptr;
+  decltype(&XFixesQueryExtension) FixesQueryExtension = nullptr;
+  decltype(&XFixesGetCursorImage) FixesGetCursorImage = nullptr;
 
   bool Complete() const {
     return OpenDisplay && CloseDisplay && GetImage && QueryTree && GetWindowAttributes && Free &&
@@ -52,6 +55,9 @@ const XDisplay::Library* LoadLibrary() {
     Find(x11, "XSync", l.Sync);
     Find(xext, "XShapeQueryExtension", l.ShapeQueryExtension);
     Find(xext, "XShapeGetRectangles", l.ShapeGetRectangles);
+    void* xfixes = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
+    Find(xfixes, "XFixesQueryExtension", l.FixesQueryExtension);
+    Find(xfixes, "XFixesGetCursorImage", l.FixesGetCursorImage);
     return l;
   }();
   return library.Complete() ? &library : nullptr;
@@ -185,6 +191,20 @@ std::optional<std::vector<ScreenRect>> XDisplay::ShapeOf(unsigned long window) c
     shape.push_back(ScreenRect{rects[i].x, rects[i].y, rects[i].width, rects[i].height});
   if (rects != nullptr) library_->Free(rects);
   return shape;
+}
+
+std::optional<std::string> XDisplay::CursorName() const {
+  Display* display = AsDisplay(display_);
+  int eventBase = 0, errorBase = 0;
+  if (library_->FixesQueryExtension == nullptr || library_->FixesGetCursorImage == nullptr ||
+      !library_->FixesQueryExtension(display, &eventBase, &errorBase))
+    return std::nullopt;
+  library_->Sync(display, False);
+  XFixesCursorImage* image = library_->FixesGetCursorImage(display);
+  if (image == nullptr) return std::nullopt;
+  std::string name = image->name != nullptr ? image->name : "";
+  library_->Free(image);
+  return name;
 }
 
 void XDisplay::RequestClose(unsigned long window) const {

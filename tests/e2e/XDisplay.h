@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ class XDisplay {
   // The rectangles of the window's bounding shape (its whole rectangle when it has none),
   // relative to the window; nullopt when the server has no SHAPE extension.
   std::optional<std::vector<ScreenRect>> ShapeOf(unsigned long window) const;
+
+  // The name of the cursor the pointer shows now ("" when it has none, nullopt without the
+  // XFIXES extension).
+  std::optional<std::string> CursorName() const;
 
   // A WM_DELETE_WINDOW request, as a window manager sends it when its close button is pressed.
   void RequestClose(unsigned long window) const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SdlDisplayProbe.h"
 #include "SdlInput.h"
 #include "SdlWindow.h"
 #include "kobuvideo/platform.h"
@@ -31,6 +32,7 @@ bool StartVideo() {
     // Without a compositor named, Wayland's library would complain aloud before it fails.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (std::string_view(driver) == "wayland" && (wayland == nullptr || *wayland == '\0')) continue;
+    if (std::string_view(driver) == "x11" && !RemoteDisplayAnswers(std::getenv("DISPLAY"))) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);  // a driver named in the environment wins
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }
