@@ -45,10 +45,12 @@ class Int128 {
   // Truncating toward zero; the remainder has the sign of the dividend. The divisor must not
   // be zero (a zero divisor gives a meaningless result, not a trap).
   friend constexpr Int128 operator/(const Int128& a, const Int128& b) {
+    if (BothFitIn64(a, b)) return Int128(static_cast<int64_t>(a.low_) / static_cast<int64_t>(b.low_));
     const Int128 quotient = DivideMagnitudes(a.Magnitude(), b.Magnitude(), nullptr);
     return a.IsNegative() != b.IsNegative() ? -quotient : quotient;
   }
   friend constexpr Int128 operator%(const Int128& a, const Int128& b) {
+    if (BothFitIn64(a, b)) return Int128(static_cast<int64_t>(a.low_) % static_cast<int64_t>(b.low_));
     Int128 remainder;
     DivideMagnitudes(a.Magnitude(), b.Magnitude(), &remainder);
     return a.IsNegative() ? -remainder : remainder;
@@ -58,6 +60,13 @@ class Int128 {
   constexpr Int128(uint64_t high, uint64_t low) : high_(high), low_(low) {}
 
   constexpr bool IsNegative() const { return (high_ >> 63) != 0; }
+  constexpr bool FitsIn64() const { return high_ == ((low_ >> 63) != 0 ? ~uint64_t{0} : 0); }
+  // Most divisions in the rasterisers are of 64-bit values, which the processor divides at
+  // once; INT64_MIN / -1 and a zero divisor are left to the long division.
+  static constexpr bool BothFitIn64(const Int128& a, const Int128& b) {
+    return a.FitsIn64() && b.FitsIn64() && b.low_ != 0 &&
+           !(a.low_ == uint64_t{1} << 63 && b.low_ == ~uint64_t{0});
+  }
   // As an unsigned number; the most negative value's magnitude, 2^127, is itself.
   constexpr Int128 Magnitude() const { return IsNegative() ? -*this : *this; }
 

@@ -31,6 +31,11 @@ TEST(Int128, KnownValuesAcrossTheSixtyFourBitBoundary) {
   EXPECT_EQ(square / kMax64, Int128(kMax64));
   EXPECT_EQ(square % kMax64, Int128(0));
   EXPECT_EQ(Int128(kMin64) * kMin64 / kMin64, Int128(kMin64));
+  // Both operands fit in 64 bits, the quotient does not.
+  EXPECT_EQ(Int128(kMin64) / -1, Int128(kMax64) + 1);
+  EXPECT_EQ(Int128(kMin64) % -1, Int128(0));
+  EXPECT_EQ(Int128(-7) / 2, Int128(-3));
+  EXPECT_EQ(Int128(-7) % 2, Int128(-1));
   // The low bits survive a conversion; the high ones are dropped.
   EXPECT_EQ(static_cast<int64_t>(kTwoTo64 + 7), 7);
   EXPECT_EQ(static_cast<int32_t>(Int128(-5)), -5);
