@@ -1,3 +1,10 @@
+"""Writes the fuzz targets' seed corpora:  python3 fuzz/make_seeds.py fuzz/corpus
+
+BMP files of each kind the reader takes; archive pairs in the archive target's input format
+(choices, directory, drawing choices, picture); and interface scripts in the interface
+target's format (an operation code and its arguments, read as Fuzz_interface.cpp reads them).
+Regression cases found by fuzzing live beside the seeds and are not written here.
+"""
 import struct, zlib, os, sys
 root = sys.argv[1]
 def w(target, name, data):
