@@ -67,18 +67,20 @@ def t(who, scene):
 print("%-13s %10s %10s %10s %10s | %9s %9s %9s | %9s %s" % (
     "scene", "engine ms", "pygame ms", "SDL ms", "limit ms",
     "pygame/us", "SDL/us", "us/limit", "px/frame", "allocations in steady frames"))
+print("(times: median ms per frame; pygame/us and SDL/us: how many times our time they take;")
+print(" us/limit: our time over the memory limit's; px/frame: window pixels a frame changes)")
 for scene in sys.argv[2:]:
     e, p, s, l = t("engine", scene), t("pygame", scene), t("sdl", scene), t("limit", scene)
     allocs = extra.get(scene, [(0, 0)])
     px = extra.get(scene + "/px", [0])[0]
-    print("%-13s %10.4f %10.4f %10.4f %10.4f | %8.1fx %8.1fx %8.1fx | %9d %d in %d" % (
+    print("%-13s %10.5f %10.5f %10.5f %10.5f | %8.1fx %8.1fx %8.1fx | %9d %d in %d" % (
         scene, e, p, s, l, p / e, s / e, e / l, px, sum(a for a, _ in allocs), sum(f for _, f in allocs)))
 print()
 print("per frame (last run): pixels the engine restored, drew into the workspace, copied to the")
 print("screen picture and to the window; sprites whose boxes meet the area the frame changes:")
 seen = {}
 for d in details:
-    seen[d.split()[0] + " " + d.split()[1]] = d
+    seen[" ".join(d.split()[:3])] = d
 for d in seen.values():
     print("  " + d)
 EOF
