@@ -255,7 +255,8 @@ class Recomposition {
     for (int32_t y = 0; y < kWorkspace; y += 64) {
       for (int32_t x = 0; x < kWorkspace; x += 64) background_.Canvas().Draw(x, y, picture);
     }
-    for (int s = 0; s < kStrips; ++s) strips_.push_back(std::make_unique<TBitmap2>(std::string("S").append(std::to_string(s))));
+    for (int s = 0; s < kStrips; ++s)
+      strips_.push_back(std::make_unique<TBitmap2>(std::string("S").append(std::to_string(s))));
   }
 
   uint64_t ComposeFrame(std::vector<Sprite>& sprites, int32_t offsetX, int32_t offsetY) {

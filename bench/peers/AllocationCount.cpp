@@ -36,7 +36,9 @@ void Count() {
 }  // namespace
 
 namespace kobu::peers {
-uint64_t AllocationsSoFar() { return allocations.load(std::memory_order_relaxed); }
+uint64_t AllocationsSoFar() {
+  return allocations.load(std::memory_order_relaxed);
+}
 void TraceAllocations(bool on) {
   static const bool wanted = std::getenv("KOBU_ALLOC_TRACE") != nullptr;
   tracing = on && wanted;

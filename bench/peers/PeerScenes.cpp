@@ -142,7 +142,8 @@ std::vector<uint32_t> StripColours(int32_t size, int32_t strip) {
       const int32_t fx = x % size - half, fy = y - half, k = x / size;
       const bool inside = fx * fx + fy * fy < radius * radius;
       colours[static_cast<size_t>(y) * width + x] =
-          inside ? 0x203040u * static_cast<uint32_t>(strip + 1) + static_cast<uint32_t>(k * 40 + y) : kKeyColour;
+          inside ? 0x203040u * static_cast<uint32_t>(strip + 1) + static_cast<uint32_t>(k * 40 + y)
+                 : kKeyColour;
     }
   }
   return colours;
@@ -189,7 +190,8 @@ void WriteScene(const Scene& scene, const std::string& folder) {
   std::fprintf(out, "scene %s\nview %d %d\nworkspace %d %d\nsprite %d %d %d %d\nsprites %zu\n",
                scene.Name.c_str(), kViewWidth, kViewHeight, scene.WorkspaceWidth, scene.WorkspaceHeight,
                scene.SpriteSize, scene.SpriteSize, kFrames, kStrips, scene.Sprites.size());
-  for (const SceneSprite& s : scene.Sprites) std::fprintf(out, "%d %d %d %d %d\n", s.X, s.Y, s.Layer, s.Frame, s.Strip);
+  for (const SceneSprite& s : scene.Sprites)
+    std::fprintf(out, "%d %d %d %d %d\n", s.X, s.Y, s.Layer, s.Frame, s.Strip);
   WriteChanges(out, scene);
   std::fclose(out);
 }

@@ -35,7 +35,7 @@ struct SceneSprite {
 
 struct SceneChange {
   enum Kind : char { Move = 'm', Animate = 'a', Scroll = 'o' } What = Move;
-  int32_t Sprite = 0;  // unused for a scroll
+  int32_t Sprite = 0;    // unused for a scroll
   int32_t X = 0, Y = 0;  // new position, or new offset; X is the new frame of Animate
 };
 

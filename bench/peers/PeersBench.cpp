@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "AllocationCount.h"
+#include "PeerScenes.h"
 #include "canvas/TVideoForm.h"
 #include "engine/Boundary.h"
-#include "PeerScenes.h"
 #include "fixture/ArchiveFixture.h"
 #include "kobuvideo/headless.h"
 #include "kobuvideo/kobuvideo.h"
@@ -107,12 +107,14 @@ std::vector<int32_t> CreateSprites(KobuCanvas canvas, const Scene& scene) {
   return index;
 }
 
-void ApplyChanges(KobuCanvas canvas, const std::vector<int32_t>& index, const std::vector<SceneChange>& changes) {
+void ApplyChanges(KobuCanvas canvas, const std::vector<int32_t>& index,
+                  const std::vector<SceneChange>& changes) {
   for (const SceneChange& c : changes) {
     switch (c.What) {
       case SceneChange::Move:
-        Kobu_ObjectChange(canvas, index[static_cast<size_t>(c.Sprite)], ocMove,
-                          static_cast<intptr_t>((static_cast<uint32_t>(c.X) << 16) | static_cast<uint32_t>(c.Y)));
+        Kobu_ObjectChange(
+            canvas, index[static_cast<size_t>(c.Sprite)], ocMove,
+            static_cast<intptr_t>((static_cast<uint32_t>(c.X) << 16) | static_cast<uint32_t>(c.Y)));
         break;
       case SceneChange::Animate:
         Kobu_ObjectChange(canvas, index[static_cast<size_t>(c.Sprite)], ocFrame, c.X);
@@ -125,14 +127,18 @@ void ApplyChanges(KobuCanvas canvas, const std::vector<int32_t>& index, const st
 }
 
 // Pixels per frame the engine restored, drew, copied to the screen picture and to the window.
-void PrintPixels(const std::string& name, const TVideoForm& form, const TVideoForm::CompositionCounters& before,
-                 size_t frames, unsigned long long spriteArea) {
+void PrintPixels(const std::string& name, const TVideoForm& form,
+                 const TVideoForm::CompositionCounters& before, size_t frames,
+                 unsigned long long spriteArea) {
   const auto& c = form.Counters;
-  const auto per = [&](uint64_t now, uint64_t then) { return static_cast<unsigned long long>((now - then) / std::max<size_t>(1, frames)); };
+  const auto per = [&](uint64_t now, uint64_t then) {
+    return static_cast<unsigned long long>((now - then) / std::max<size_t>(1, frames));
+  };
   std::printf("pixels %s restored %llu drawn %llu to-screen %llu to-window %llu\n", name.c_str(),
-              per(c.Restored, before.Restored), per(c.SpritesDrawn, before.SpritesDrawn), per(c.ToScreen, before.ToScreen),
-              per(c.ToWindow, before.ToWindow));
-  std::printf("pixels %s objects drawn %llu\n", name.c_str(), per(c.SpritesDrawn, before.SpritesDrawn) / spriteArea);
+              per(c.Restored, before.Restored), per(c.SpritesDrawn, before.SpritesDrawn),
+              per(c.ToScreen, before.ToScreen), per(c.ToWindow, before.ToWindow));
+  std::printf("pixels %s objects drawn %llu\n", name.c_str(),
+              per(c.SpritesDrawn, before.SpritesDrawn) / spriteArea);
 }
 
 void RunEngine(const std::string& archive, const Scene& scene) {
@@ -209,7 +215,9 @@ double SpritesMeetingChanges(const Scene& scene) {
   std::vector<SceneSprite> sprites = scene.Sprites;
   const int32_t size = scene.SpriteSize, w = kViewWidth, h = kViewHeight;
   std::vector<uint32_t> sums(static_cast<size_t>(w + 1) * (h + 1));
-  const auto at = [&](int32_t x, int32_t y) -> uint32_t& { return sums[static_cast<size_t>(y) * (w + 1) + x]; };
+  const auto at = [&](int32_t x, int32_t y) -> uint32_t& {
+    return sums[static_cast<size_t>(y) * (w + 1) + x];
+  };
   uint64_t total = 0;
   size_t frames = 0;
   for (size_t f = 0; f < scene.Frames.size() && f < 40; ++f, ++frames) {
@@ -258,13 +266,15 @@ void RunLimit(const Scene& scene) {
   std::printf("limit %s %.6f %llu\n", scene.Name.c_str(), Median(times),
               static_cast<unsigned long long>(total / frames));
   const double needed = SpritesMeetingChanges(scene);
-  if (needed >= 0) std::printf("needed %s sprites meeting the changed area %.0f\n", scene.Name.c_str(), needed);
+  if (needed >= 0)
+    std::printf("needed %s sprites meeting the changed area %.0f\n", scene.Name.c_str(), needed);
   std::fflush(stdout);
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: kobu-bench-peers write <folder> [frames]\n"
-                       "       kobu-bench-peers run <folder> [frames] [scene ...]\n");
+  std::fprintf(stderr,
+               "usage: kobu-bench-peers write <folder> [frames]\n"
+               "       kobu-bench-peers run <folder> [frames] [scene ...]\n");
   return 2;
 }
 

@@ -57,8 +57,8 @@ static Scene ReadScene(const char* path) {
   FILE* in = fopen(path, "r");
   if (!in) Fail("cannot open the scene");
   char name[64];
-  if (fscanf(in, " scene %63s view %d %d workspace %d %d sprite %d %*d %d %d sprites %d", name, &s.viewW, &s.viewH,
-             &s.workW, &s.workH, &s.size, &s.frames, &s.strips, &s.count) != 9)
+  if (fscanf(in, " scene %63s view %d %d workspace %d %d sprite %d %*d %d %d sprites %d", name, &s.viewW,
+             &s.viewH, &s.workW, &s.workH, &s.size, &s.frames, &s.strips, &s.count) != 9)
     Fail("bad scene header");
   s.sprites = calloc((size_t)s.count + 1, sizeof(Sprite));
   for (int i = 0; i < s.count; ++i) {
@@ -116,8 +116,8 @@ static void Apply(Scene* s, int f, int* offsetX, int* offsetY) {
   }
 }
 
-static void DrawFrame(const Scene* s, Sprite** order, SDL_Surface** strips, SDL_Surface* work, SDL_Surface* view,
-                      int offsetX, int offsetY) {
+static void DrawFrame(const Scene* s, Sprite** order, SDL_Surface** strips, SDL_Surface* work,
+                      SDL_Surface* view, int offsetX, int offsetY) {
   SDL_Rect visible = {offsetX, offsetY, s->viewW, s->viewH};
   SDL_BlitSurface(work, &visible, view, NULL);
   for (int i = 0; i < s->count; ++i) {
@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
     spent += ms;
   }
   qsort(times, (size_t)timed, sizeof(double), ByValue);
-  const double median = timed == 0 ? 0 : timed % 2 ? times[timed / 2] : (times[timed / 2 - 1] + times[timed / 2]) / 2;
+  const double median = timed == 0  ? 0
+                        : timed % 2 ? times[timed / 2]
+                                    : (times[timed / 2 - 1] + times[timed / 2]) / 2;
   printf("sdl %s %.6f %d\n", argv[2], median, timed);
   SDL_Quit();
   return 0;

@@ -103,7 +103,8 @@ bool MaskInUse(TVideoForm& form) {
   if (form.DamageRegion && !form.DamageRegion->IsEmpty()) return false;
   TVideoForm::DamageList& d = form.DamageRects;
   const int32_t width = form.WorkBuffer.Width(), height = form.WorkBuffer.Height();
-  if (int64_t{width} * height > TVideoForm::DamageList::kMostMaskPixels || width <= 0 || height <= 0) return false;
+  if (int64_t{width} * height > TVideoForm::DamageList::kMostMaskPixels || width <= 0 || height <= 0)
+    return false;
   if (d.MaskWidth != width || d.MaskHeight != height) {
     d.MaskWidth = width, d.MaskHeight = height, d.MaskWords = (width + 63) / 64;
     d.Mask.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(height), 0);
@@ -117,16 +118,18 @@ uint64_t* MaskRow(TVideoForm::DamageList& d, int32_t y) {
 }
 
 void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
-  d.MaskBounds = d.MaskBounds.IsEmpty() ? area
-                                        : Rect{std::min(d.MaskBounds.Left, area.Left), std::min(d.MaskBounds.Top, area.Top),
-                                               std::max(d.MaskBounds.Right, area.Right),
-                                               std::max(d.MaskBounds.Bottom, area.Bottom)};
+  d.MaskBounds =
+      d.MaskBounds.IsEmpty()
+          ? area
+          : Rect{std::min(d.MaskBounds.Left, area.Left), std::min(d.MaskBounds.Top, area.Top),
+                 std::max(d.MaskBounds.Right, area.Right), std::max(d.MaskBounds.Bottom, area.Bottom)};
 }
 
 // Sets the mask's bits of area.
 void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
   const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (area.Left & 63), tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
+  const uint64_t head = ~uint64_t{0} << (area.Left & 63),
+                 tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     uint64_t* row = MaskRow(d, y);
     if (first == last) {
@@ -144,7 +147,8 @@ enum class Marked { None, Some, All };
 // Whether the mask names none, some or all of area's pixels.
 Marked MaskState(TVideoForm::DamageList& d, const Rect& area) {
   const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (area.Left & 63), tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
+  const uint64_t head = ~uint64_t{0} << (area.Left & 63),
+                 tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
   bool any = false, all = true;
   for (int32_t y = area.Top; y < area.Bottom && (all || !any); ++y) {
     const uint64_t* row = MaskRow(d, y);
@@ -192,7 +196,8 @@ void ClearMask(TVideoForm& form) {
   if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
   const auto clear = [&](const Rect& r) {
     const Rect area = Intersection(r, d.MaskBounds);
-    for (int32_t y = area.Top; y < area.Bottom; ++y) TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, false);
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+      TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, false);
   };
   if (d.Saturated) {
     clear(d.MaskBounds);
@@ -207,8 +212,8 @@ void RecordMaskedDamage(TVideoForm& form, const Rect& r) {
   TVideoForm::DamageList& d = form.DamageRects;
   const bool first = d.Rects.empty() && !d.Saturated;
   d.Bounds = first ? r
-                   : Rect{std::min(d.Bounds.Left, r.Left), std::min(d.Bounds.Top, r.Top), std::max(d.Bounds.Right, r.Right),
-                          std::max(d.Bounds.Bottom, r.Bottom)};
+                   : Rect{std::min(d.Bounds.Left, r.Left), std::min(d.Bounds.Top, r.Top),
+                          std::max(d.Bounds.Right, r.Right), std::max(d.Bounds.Bottom, r.Bottom)};
   if (!d.Saturated) d.Rects.push_back(r);
 }
 

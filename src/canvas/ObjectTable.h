@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -95,11 +95,11 @@ struct TObjectRow {
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
   bool EngineOwned = false;
-  int64_t LayerKey = 0;    // the Y + Baseline the object is sorted under in its layer
-  uint64_t LayerStamp = 0;  // when it was put in its layer
+  int64_t LayerKey = 0;        // the Y + Baseline the object is sorted under in its layer
+  uint64_t LayerStamp = 0;     // when it was put in its layer
   int32_t ListedDirtyIn = -1;  // the layer whose DirtyObjects lists it, or -1
-  Rect IndexedBox;       // the box the object is filed under in ObjectTable::Boxes
-  uint64_t Serial = 0;   // which object holds the row, so a reused index can be told apart
+  Rect IndexedBox;             // the box the object is filed under in ObjectTable::Boxes
+  uint64_t Serial = 0;         // which object holds the row, so a reused index can be told apart
 };
 
 // One object's place in its layer: ascending Y + Baseline; among equal keys the one inserted

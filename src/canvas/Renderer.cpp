@@ -129,7 +129,8 @@ void CopyDamage(TVideoForm& form) {
     form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
     return;
   }
-  if (form.DamageRegion && !form.DamageRegion->IsEmpty() && BoxesOverlap(form.DamageRegion->Bounds(), visible)) {
+  if (form.DamageRegion && !form.DamageRegion->IsEmpty() &&
+      BoxesOverlap(form.DamageRegion->Bounds(), visible)) {
     Region base(*form.DamageRegion);
     base.Intersect(visible);
     for (const Rect& r : base.Rects()) MarkForCopy(form, r, visible);
@@ -195,8 +196,8 @@ bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& fram
   } else if (ImageArchive && ImageArchive->Atlas()) {
     const Rect& image = row.Picture->ImageRect();
     source = &ImageArchive->Atlas()->Canvas();
-    src = {CheckedAdd(frame.Left, image.Left), CheckedAdd(frame.Top, image.Top), CheckedAdd(frame.Right, image.Left),
-           CheckedAdd(frame.Bottom, image.Top)};
+    src = {CheckedAdd(frame.Left, image.Left), CheckedAdd(frame.Top, image.Top),
+           CheckedAdd(frame.Right, image.Left), CheckedAdd(frame.Bottom, image.Top)};
   }
   if (source == nullptr) return false;
   const Pixel key = source->GetPixel(src.Left, src.Bottom - 1);
@@ -411,7 +412,8 @@ void TVideoForm::SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on
   apply(row[last], tail);
 }
 
-void TVideoForm::MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set, std::vector<int32_t>& runs) {
+void TVideoForm::MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
+                          std::vector<int32_t>& runs) {
   if (left >= right) return;
   int32_t start = -1;
   for (int32_t k = left >> 6; k <= (right - 1) >> 6; ++k) {

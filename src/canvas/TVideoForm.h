@@ -94,13 +94,14 @@ class TVideoForm {
     int32_t Width = 0, Height = 0, Words = 0;
     int32_t Top = 0, Bottom = 0;
     std::vector<uint64_t> Bits;
-    std::vector<Rect> Open, Next;          // rectangles growing downwards, while copying
-    std::vector<int32_t> Runs;             // one row's runs, while copying
+    std::vector<Rect> Open, Next;  // rectangles growing downwards, while copying
+    std::vector<int32_t> Runs;     // one row's runs, while copying
   };
   ViewCopyMask CopyMask;
   // Pixel masks, one bit a pixel, rows of 64-bit words. The runs of set (or clear) bits of a
   // row between columns left and right, as pairs of columns; and bits set or cleared.
-  static void MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set, std::vector<int32_t>& runs);
+  static void MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
+                       std::vector<int32_t>& runs);
   static void SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on);
   // Rows top .. bottom - 1 given as runs by rowRuns(y, runs), turned into rectangles: a run
   // over the same columns as one of the row above grows its rectangle. emit(rect) for each.
@@ -115,7 +116,8 @@ class TVideoForm {
       size_t i = 0;
       for (size_t r = 0; r + 1 < runs.size(); r += 2) {
         const int32_t left = runs[r], right = runs[r + 1];
-        for (; i < open.size() && open[i].Left < left; ++i) emit(Rect{open[i].Left, open[i].Top, open[i].Right, y});
+        for (; i < open.size() && open[i].Left < left; ++i)
+          emit(Rect{open[i].Left, open[i].Top, open[i].Right, y});
         if (i < open.size() && open[i].Left == left && open[i].Right == right) {
           next.push_back(open[i++]);
         } else {

@@ -46,7 +46,8 @@ void ExpectSame(const Region& region, const PixelGrid& grid, int step) {
   ASSERT_EQ(region.Bounds(), grid.Bounds()) << "step " << step;
   ASSERT_EQ(region.IsEmpty(), grid.Bounds().IsEmpty()) << "step " << step;
   for (int32_t y = 0; y < kSide; ++y)
-    for (int32_t x = 0; x < kSide; ++x) ASSERT_EQ(region.Contains(x, y), grid.Get(x, y)) << x << "," << y << " step " << step;
+    for (int32_t x = 0; x < kSide; ++x)
+      ASSERT_EQ(region.Contains(x, y), grid.Get(x, y)) << x << "," << y << " step " << step;
   // The bands cover each pixel once.
   int64_t area = 0, expected = 0;
   for (const Rect& r : region.Rects()) area += int64_t{r.Width()} * r.Height();
@@ -57,7 +58,9 @@ void ExpectSame(const Region& region, const PixelGrid& grid, int step) {
 
 TEST(RegionSequence, RectanglesAddedBetweenReadsCutsAndCopies) {
   std::mt19937 rng(5);
-  const auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  const auto pick = [&](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+  };
   for (int round = 0; round < 30; ++round) {
     Region region;
     PixelGrid grid;
