@@ -96,7 +96,8 @@ KobuWindowState StateOf(const Window& window) {
 void ReadPixelsOf(Window& window, uint32_t* pixels, int32_t width, int32_t height) {
   if (width != window.Width() || height != window.Height()) throw PlatformError("Wrong picture size.");
   const size_t area = CheckedArea(width, height);
-  if (area > 0 && pixels == nullptr) throw PlatformError("No pixel buffer.");
+  if (area == 0) return;  // a window of no width may still have billions of rows to walk
+  if (pixels == nullptr) throw PlatformError("No pixel buffer.");
   const Surface& surface = window.Canvas();
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
