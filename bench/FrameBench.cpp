@@ -24,6 +24,7 @@
 #include "fixture/ArchiveFixture.h"
 #include "imagestore/bkbitmap2.h"
 #include "kobuvideo/headless.h"
+#include "BenchCanvas.h"
 #include "kobuvideo/kobuvideo.h"
 #include "kobuvideo/platform.h"
 #include "platform/Bitmap.h"
@@ -185,21 +186,7 @@ Figures RunEngine(const std::string& archive, int n, Scenario scenario, int fram
   SceneChanges scene(n, scenario, 7);
   std::vector<std::string> ids;
   for (int s = 0; s < kStrips; ++s) ids.push_back(std::string("S").append(std::to_string(s)));
-  TCanvasProperties record{};
-  record.Flags = cpArchive | cpSize | cpViewOrigin | cpViewSize | cpFramePicture | cpBackgroundPicture |
-                 cpWorkspaceSize | cpTile | cpRebuild;
-  record.ArchivePath = archive.c_str();
-  record.Width = kViewWidth, record.Height = kViewHeight;
-  record.ViewWidth = kViewWidth, record.ViewHeight = kViewHeight;
-  record.FrameImageId = "FRAME", record.BackgroundImageId = "TILE";
-  record.WorkspaceWidth = kWorkspace, record.WorkspaceHeight = kWorkspace;
-  const KobuCanvas canvas = Kobu_CanvasCreate(&record);
-  if (canvas == 0 || canvas > 0x7FFFFFCD) {
-    std::fprintf(stderr, "canvas creation failed\n");
-    std::exit(1);
-  }
-  Kobu_CanvasSwitch(canvas);
-  Kobu_CanvasSetState(canvas, csShow);
+  const KobuCanvas canvas = MakeBenchCanvas(archive, kViewWidth, kViewHeight, kWorkspace, kWorkspace);
   auto create = [&](Sprite& s) {
     TObjectInfo info{};
     info.Flags = ofObject, info.X = s.X, info.Y = s.Y, info.Width = kSprite, info.Height = kSprite;

@@ -26,6 +26,7 @@
 #include "engine/Boundary.h"
 #include "fixture/ArchiveFixture.h"
 #include "kobuvideo/headless.h"
+#include "../BenchCanvas.h"
 #include "kobuvideo/kobuvideo.h"
 #include "kobuvideo/platform.h"
 #include "platform/Region.h"
@@ -71,22 +72,7 @@ std::string WriteArchive() {
 }
 
 KobuCanvas MakeCanvas(const std::string& archive, const Scene& scene) {
-  TCanvasProperties record{};
-  record.Flags = cpArchive | cpSize | cpViewOrigin | cpViewSize | cpFramePicture | cpBackgroundPicture |
-                 cpWorkspaceSize | cpTile | cpRebuild;
-  record.ArchivePath = archive.c_str();
-  record.Width = kViewWidth, record.Height = kViewHeight;
-  record.ViewWidth = kViewWidth, record.ViewHeight = kViewHeight;
-  record.FrameImageId = "FRAME", record.BackgroundImageId = "TILE";
-  record.WorkspaceWidth = scene.WorkspaceWidth, record.WorkspaceHeight = scene.WorkspaceHeight;
-  const KobuCanvas canvas = Kobu_CanvasCreate(&record);
-  if (canvas == 0 || canvas > 0x7FFFFFCD) {
-    std::fprintf(stderr, "canvas creation failed\n");
-    std::exit(1);
-  }
-  Kobu_CanvasSwitch(canvas);
-  Kobu_CanvasSetState(canvas, csShow);
-  return canvas;
+  return MakeBenchCanvas(archive, kViewWidth, kViewHeight, scene.WorkspaceWidth, scene.WorkspaceHeight);
 }
 
 std::vector<int32_t> CreateSprites(KobuCanvas canvas, const Scene& scene) {
