@@ -8,7 +8,9 @@
 // (already restored, not drawn since) is never restored or entered again. The rectangles are
 // filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
+#include <cstring>
 
+#include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "platform/Surface.h"
 
@@ -162,6 +164,32 @@ Marked MaskState(TVideoForm::DamageList& d, const Rect& area) {
   return all ? Marked::All : (any ? Marked::Some : Marked::None);
 }
 
+// Whether WorkBuffer and BackgroundBuffer both have the mask's size, so that restores can
+// copy rows straight between them.
+bool BuffersMatchMask(const TVideoForm& form) {
+  const TVideoForm::DamageList& d = form.DamageRects;
+  return form.WorkBuffer.Width() == d.MaskWidth && form.WorkBuffer.Height() == d.MaskHeight &&
+         form.BackgroundBuffer.Width() == d.MaskWidth && form.BackgroundBuffer.Height() == d.MaskHeight;
+}
+
+// Row by row: the runs of pixels the mask does not name yet are copied, then all of the row's
+// part is named. Nothing is clipped here: area lies within both buffers.
+void RestoreRowsUnmarked(TVideoForm& form, const Rect& area) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  uint64_t restored = 0;
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    uint64_t* bits = MaskRow(d, y);
+    Pixel* to = form.WorkBuffer.Row(y);
+    const Pixel* from = form.BackgroundBuffer.Row(y);
+    ForEachRun(bits, area.Left, area.Right, false, [&](int32_t start, int32_t end) {
+      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      restored += static_cast<uint64_t>(end - start);
+    });
+    TVideoForm::SetMaskBits(bits, area.Left, area.Right, true);
+  }
+  form.Counters.Restored += restored;
+}
+
 // Copies the pixels of box that the mask does not name yet from BackgroundBuffer, and names
 // all of box in the mask. The part of box outside the workspace has no pixels to restore.
 void RestoreUnmarked(TVideoForm& form, const Rect& box) {
@@ -170,6 +198,10 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   if (area.IsEmpty()) return;
   form.WorkBuffer.Canvas().RemoveClip();
   GrowMaskBounds(d, area);
+  if (BuffersMatchMask(form)) {
+    RestoreRowsUnmarked(form, area);
+    return;
+  }
   switch (MaskState(d, area)) {
     case Marked::All:
       return;  // restored already

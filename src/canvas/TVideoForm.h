@@ -86,11 +86,11 @@ class TVideoForm {
     uint64_t ToWindow = 0;      // ScreenBuffer onto the window
   };
   CompositionCounters Counters;
-  // Pixels of the view to take from WorkBuffer onto ScreenBuffer, one bit each, so that a
-  // frame copies each of them once however many rectangles name it. Rows run from the top
-  // of VisibleRect; only rows Top .. Bottom - 1 may hold set bits.
+  // Pixels to copy, one bit each (of the view, WorkBuffer onto ScreenBuffer; of the window,
+  // ScreenBuffer onto the window), so that a frame copies each of them once however many
+  // rectangles name it. Only rows Top .. Bottom - 1 may hold set bits.
   struct ViewCopyMask {
-    bool Usable = false;  // false for a view too large for a mask: copies are made at once
+    bool Usable = false;  // false for a mask too large to make: copies are made otherwise
     int32_t Width = 0, Height = 0, Words = 0;
     int32_t Top = 0, Bottom = 0;
     std::vector<uint64_t> Bits;
@@ -128,7 +128,9 @@ class TVideoForm {
       std::swap(open, next);
     }
   }
-  std::vector<int32_t> DrawOrder;  // working space of the objects pass
+  std::vector<int32_t> DrawOrder;       // working space of the objects pass
+  ViewCopyMask TransferMask;            // the window's update area, while it is copied
+  std::vector<Rect> TransferRects;      // working space of the transfer to the window
 
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);

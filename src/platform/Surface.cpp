@@ -285,6 +285,27 @@ void Surface::CopyRect(const Rect& dest, const Surface& source, const Rect& src)
     Stretch(dest.Left, dest.Top, width, height, source, src.Left, src.Top, sourceWidth, sourceHeight);
 }
 
+void Surface::CopyRectsInPlace(const std::vector<Rect>& rects, const Surface& source) {
+  if (clip_ || &source == this) {
+    for (const Rect& r : rects) CopyRect(r, source, r);
+    return;
+  }
+  // Without a clip the pixels that both surfaces have are copied, the rest of a rectangle reads
+  // as black from outside the source.
+  const Rect both = Intersection(Rect{0, 0, width_, height_}, Rect{0, 0, source.width_, source.height_});
+  for (const Rect& r : rects) {
+    const Rect part = Intersection(r, both);
+    if (part != Intersection(r, Rect{0, 0, width_, height_})) {
+      CopyRect(r, source, r);
+      continue;
+    }
+    const size_t bytes = static_cast<size_t>(part.Width()) * sizeof(Pixel);
+    for (int32_t y = part.Top; y < part.Bottom; ++y)
+      std::memcpy(pixels_ + static_cast<size_t>(y) * stride_ + part.Left,
+                  source.pixels_ + static_cast<size_t>(y) * source.stride_ + part.Left, bytes);
+  }
+}
+
 void Surface::CopyRect(const Rect& dest, const Bitmap& source, const Rect& src) {
   CopyRect(dest, source.Canvas(), src);
 }
