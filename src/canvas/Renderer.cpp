@@ -83,18 +83,8 @@ void MarkMask(TVideoForm::ViewCopyMask& m, const Rect& r) {
   const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, m.Height);
   if (left >= right || top >= bottom) return;
   m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
   uint64_t* row = m.Bits.data() + static_cast<size_t>(top) * m.Words;
-  for (int32_t y = top; y < bottom; ++y, row += m.Words) {
-    if (first == last) {
-      row[first] |= head & tail;
-      continue;
-    }
-    row[first] |= head;
-    for (int32_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
-    row[last] |= tail;
-  }
+  for (int32_t y = top; y < bottom; ++y, row += m.Words) SetBits(row, left, right, true);
 }
 
 // Marks the part of workspace rectangle r that lies in visible (the view's workspace area).
@@ -148,7 +138,7 @@ void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   } else {
     const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
       uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-      TVideoForm::MaskRuns(row, 0, m.Width, true, runs);
+      AppendRuns(row, 0, m.Width, true, runs);
       std::fill(row, row + m.Words, 0);
     };
     const auto copy = [&](const Rect& r) {
@@ -194,15 +184,16 @@ void CopyDamage(TVideoForm& form) {
   }
   // The restored rectangles themselves are marked invalid rather than their bounding
   // rectangle: the rest of it shows on the window what it shows already, except on a blanked
-  // window. (Restores marked them too, but a restore made after the last transfer had begun
-  // had its mark used up by it.)
+  // window. Each restore marked its rectangle, at this same shift (a scroll skips this step);
+  // only those made before the last transfer, which used their marks up, are marked again.
   Window& window = form.GetWindow();
   if (base || form.DamageRects.Saturated || form.ShowRedraws) {
     window.Invalidate(work.Offset(shift.X, shift.Y));
     return;
   }
-  for (const Rect& r : form.DamageRects.Rects) {
-    const Rect part = Intersection(r, visible);
+  const std::vector<Rect>& rects = form.DamageRects.Rects;
+  for (size_t i = 0; i < std::min(rects.size(), form.DamageRects.RectsBeforeTransfer); ++i) {
+    const Rect part = Intersection(rects[i], visible);
     if (!part.IsEmpty()) window.Invalidate(part.Offset(shift.X, shift.Y));
   }
 }
@@ -255,8 +246,8 @@ void DrawObject(TVideoForm& form, TObjectRow& row) {
 bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame) {
   const Surface* source = nullptr;
   Rect src = frame;
-  if (auto* own = dynamic_cast<TBitmap2Private*>(row.Picture.get())) {
-    source = &own->GetCanvas();
+  if (const Surface* own = row.Picture->OwnSurface()) {
+    source = own;
   } else if (ImageArchive && ImageArchive->Atlas()) {
     const Rect& image = row.Picture->ImageRect();
     source = &ImageArchive->Atlas()->Canvas();
@@ -431,6 +422,7 @@ void TransferArea(TVideoForm& form) {
     for (const Rect& r : rects) form.Counters.ToWindow += AreaOf(r);
     window.Validate(update);
   }
+  form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();
 }
 
 // Step 13 with ShowRedraws on: the window was blanked, and the bounding rectangle of each
@@ -446,6 +438,7 @@ void TransferBounds(TVideoForm& form) {
     window.EndPaint();
     window.Validate(update);
   }
+  form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();
 }
 
 // The steps in their order. A host callback (steps 9 and 11, and popups closed on the way)
@@ -503,46 +496,6 @@ class FrameGuard {
 };
 
 }  // namespace
-
-void TVideoForm::SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on) {
-  if (left >= right) return;
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
-  const auto apply = [on](uint64_t& word, uint64_t bits) { word = on ? (word | bits) : (word & ~bits); };
-  if (first == last) {
-    apply(row[first], head & tail);
-    return;
-  }
-  apply(row[first], head);
-  for (int32_t k = first + 1; k < last; ++k) row[k] = on ? ~uint64_t{0} : 0;
-  apply(row[last], tail);
-}
-
-void TVideoForm::MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
-                          std::vector<int32_t>& runs) {
-  if (left >= right) return;
-  int32_t start = -1;
-  for (int32_t k = left >> 6; k <= (right - 1) >> 6; ++k) {
-    uint64_t word = set ? row[k] : ~row[k];
-    // Only the columns left .. right - 1 take part.
-    if (k == left >> 6) word &= ~uint64_t{0} << (left & 63);
-    if (k == (right - 1) >> 6) word &= ~uint64_t{0} >> (63 - ((right - 1) & 63));
-    if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
-    for (int bit = 0; bit < 64;) {
-      // Outside a run the next wanted bit, inside one the next unwanted one.
-      const uint64_t rest = (start < 0 ? word : ~word) >> bit;
-      if (rest == 0) break;
-      bit += __builtin_ctzll(rest);
-      if (start < 0) {
-        start = k * 64 + bit;
-      } else {
-        runs.push_back(start), runs.push_back(k * 64 + bit);
-        start = -1;
-      }
-    }
-  }
-  if (start >= 0) runs.push_back(start), runs.push_back(right);
-}
 
 void TVideoForm::RenderFrame() {
   if (InFrame || Killed) return;

@@ -98,11 +98,6 @@ class TVideoForm {
     std::vector<int32_t> Runs;     // one row's runs, while copying
   };
   ViewCopyMask CopyMask;
-  // Pixel masks, one bit a pixel, rows of 64-bit words. The runs of set (or clear) bits of a
-  // row between columns left and right, as pairs of columns; and bits set or cleared.
-  static void MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
-                       std::vector<int32_t>& runs);
-  static void SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on);
   // Rows top .. bottom - 1 given as runs by rowRuns(y, runs), turned into rectangles: a run
   // over the same columns as one of the row above grows its rectangle. emit(rect) for each.
   template <class RowRuns, class Emit>
@@ -149,6 +144,9 @@ class TVideoForm {
     Rect Bounds;
     bool Saturated = false;     // too many to file: the damage is taken as all of Bounds
     std::vector<Rect> Scratch;  // working space of a restore
+    // How many of Rects were restored before the window's last transfer, which used up the
+    // window marks of their restores.
+    size_t RectsBeforeTransfer = 0;
     // One bit per workspace pixel, set where the background was restored since the last
     // objects pass, for workspaces of up to kMostMaskPixels; while it is in use (and no
     // rebuild's DamageRegion is pending) a restore asks it instead of the filed rectangles.

@@ -319,6 +319,17 @@ void Surface::Draw(int32_t x, int32_t y, const Bitmap& bitmap) {
 void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key) {
   const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
   if (width <= 0 || height <= 0) return;
+  // The common case, a sprite wholly inside both surfaces with no clip, row by row.
+  const bool inside = src.Left >= 0 && src.Top >= 0 && src.Right <= source.width_ &&
+                      src.Bottom <= source.height_ && x >= 0 && y >= 0 && x + width <= width_ &&
+                      y + height <= height_;
+  if (inside && !clip_ && source.pixels_ != pixels_) {
+    for (int64_t i = 0; i < height; ++i)
+      CopyKeyed(pixels_ + static_cast<size_t>(y + i) * stride_ + x,
+                source.pixels_ + static_cast<size_t>(src.Top + i) * source.stride_ + src.Left,
+                static_cast<size_t>(width), key & 0xFFFFFF);
+    return;
+  }
   Blit(x, y, source, src.Left, src.Top, width, height, &key);
 }
 
