@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "../BenchCanvas.h"
 #include "AllocationCount.h"
 #include "PeerScenes.h"
 #include "canvas/TVideoForm.h"
 #include "engine/Boundary.h"
 #include "fixture/ArchiveFixture.h"
 #include "kobuvideo/headless.h"
-#include "../BenchCanvas.h"
 #include "kobuvideo/kobuvideo.h"
 #include "kobuvideo/platform.h"
 #include "platform/Region.h"
@@ -138,8 +138,10 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   double spent = 0;
   TVideoForm::CompositionCounters counters{};
   std::vector<uint64_t> perFrame;
+  // KOBU_BENCH_ALL_FRAMES=1 runs every frame whatever the time (for counting instructions).
+  const bool budget = std::getenv("KOBU_BENCH_ALL_FRAMES") == nullptr;
   for (size_t f = 0; f < scene.Frames.size(); ++f) {
-    if (f >= kWarmFrames + kMinFrames && spent > kBudgetMs) break;
+    if (budget && f >= kWarmFrames + kMinFrames && spent > kBudgetMs) break;
     const uint64_t before = AllocationsSoFar();
     TraceAllocations(f >= kWarmFrames + kMinFrames);
     const auto start = Clock::now();

@@ -8,7 +8,9 @@
 // (already restored, not drawn since) is never restored or entered again. The rectangles are
 // filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
+#include <cstring>
 
+#include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "platform/Surface.h"
 
@@ -127,19 +129,7 @@ void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
 
 // Sets the mask's bits of area.
 void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
-  const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (area.Left & 63),
-                 tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
-  for (int32_t y = area.Top; y < area.Bottom; ++y) {
-    uint64_t* row = MaskRow(d, y);
-    if (first == last) {
-      row[first] |= head & tail;
-      continue;
-    }
-    row[first] |= head;
-    for (int32_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
-    row[last] |= tail;
-  }
+  for (int32_t y = area.Top; y < area.Bottom; ++y) SetBits(MaskRow(d, y), area.Left, area.Right, true);
 }
 
 enum class Marked { None, Some, All };
@@ -162,6 +152,44 @@ Marked MaskState(TVideoForm::DamageList& d, const Rect& area) {
   return all ? Marked::All : (any ? Marked::Some : Marked::None);
 }
 
+// Whether WorkBuffer and BackgroundBuffer both have the mask's size, so that restores can
+// copy rows straight between them.
+bool BuffersMatchMask(const TVideoForm& form) {
+  const TVideoForm::DamageList& d = form.DamageRects;
+  return form.WorkBuffer.Width() == d.MaskWidth && form.WorkBuffer.Height() == d.MaskHeight &&
+         form.BackgroundBuffer.Width() == d.MaskWidth && form.BackgroundBuffer.Height() == d.MaskHeight;
+}
+
+// Row by row: the runs of pixels the mask does not name yet are copied, then all of the row's
+// part is named. Nothing is clipped here: area lies within both buffers.
+// Sixty-four columns at a time: a piece all restored is skipped, one not restored at all is
+// copied whole, and the others by their runs of unrestored pixels.
+void RestoreRowsUnmarked(TVideoForm& form, const Rect& area) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  uint64_t restored = 0;
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    uint64_t* bits = MaskRow(d, y);
+    Pixel* to = form.WorkBuffer.Row(y);
+    const Pixel* from = form.BackgroundBuffer.Row(y);
+    for (int32_t x = area.Left; x < area.Right; x += 64) {
+      const int32_t count = std::min(64, area.Right - x);
+      const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+      uint64_t fresh = ~BitsAt(bits, x, count) & all;
+      if (fresh == 0) continue;
+      SetBitsAt(bits, x, count);
+      while (fresh != 0) {
+        const int32_t start = __builtin_ctzll(fresh);
+        const uint64_t rest = ~fresh & (~uint64_t{0} << start);
+        const int32_t end = rest == 0 ? 64 : __builtin_ctzll(rest);
+        std::memcpy(to + x + start, from + x + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+        restored += static_cast<uint64_t>(end - start);
+        fresh = end == 64 ? 0 : fresh & (~uint64_t{0} << end);
+      }
+    }
+  }
+  form.Counters.Restored += restored;
+}
+
 // Copies the pixels of box that the mask does not name yet from BackgroundBuffer, and names
 // all of box in the mask. The part of box outside the workspace has no pixels to restore.
 void RestoreUnmarked(TVideoForm& form, const Rect& box) {
@@ -170,6 +198,10 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   if (area.IsEmpty()) return;
   form.WorkBuffer.Canvas().RemoveClip();
   GrowMaskBounds(d, area);
+  if (BuffersMatchMask(form)) {
+    RestoreRowsUnmarked(form, area);
+    return;
+  }
   switch (MaskState(d, area)) {
     case Marked::All:
       return;  // restored already
@@ -182,24 +214,33 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   }
   const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
     uint64_t* row = MaskRow(d, y);
-    TVideoForm::MaskRuns(row, area.Left, area.Right, false, runs);
-    TVideoForm::SetMaskBits(row, area.Left, area.Right, true);
+    AppendRuns(row, area.Left, area.Right, false, runs);
+    SetBits(row, area.Left, area.Right, true);
   };
   TVideoForm::RunsToRects(area.Top, area.Bottom, d.Open, d.Next, d.Runs, rowRuns,
                           [&](const Rect& r) { CopyBackground(form, r); });
 }
 
-// Clears every bit of the mask: by the rectangles restored, or, when they were not all
-// kept, over the bounds of the bits.
+// Words of the mask that the rows of r touch.
+uint64_t MaskWordsOf(const Rect& r) {
+  if (r.IsEmpty()) return 0;
+  return static_cast<uint64_t>(((r.Right - 1) >> 6) - (r.Left >> 6) + 1) * static_cast<uint64_t>(r.Height());
+}
+
+// Clears every bit of the mask: by the rectangles restored, or over the bounds of the bits
+// when they were not all kept or when they overlap so much that the bounds are fewer words.
 void ClearMask(TVideoForm& form) {
   TVideoForm::DamageList& d = form.DamageRects;
   if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
   const auto clear = [&](const Rect& r) {
     const Rect area = Intersection(r, d.MaskBounds);
-    for (int32_t y = area.Top; y < area.Bottom; ++y)
-      TVideoForm::SetMaskBits(MaskRow(d, y), area.Left, area.Right, false);
+    for (int32_t y = area.Top; y < area.Bottom; ++y) SetBits(MaskRow(d, y), area.Left, area.Right, false);
   };
-  if (d.Saturated) {
+  const uint64_t boundsWords = MaskWordsOf(d.MaskBounds);
+  uint64_t rectWords = 0;
+  for (size_t i = 0; i < d.Rects.size() && rectWords <= boundsWords && !d.Saturated; ++i)
+    rectWords += MaskWordsOf(Intersection(d.Rects[i], d.MaskBounds));
+  if (d.Saturated || rectWords > boundsWords) {
     clear(d.MaskBounds);
   } else {
     for (const Rect& r : d.Rects) clear(r);
@@ -258,6 +299,7 @@ void TVideoForm::ResetDamage() {
   DamageRects.Rects.clear();
   DamageRects.Bounds = Rect{};
   DamageRects.Saturated = false;
+  DamageRects.RectsBeforeTransfer = 0;
 }
 
 Region TVideoForm::UniteAll(std::vector<Region> parts) {
@@ -300,17 +342,22 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
   if (includeSelf && !Objects.Rows[id].Dirty) RestoreUnderObject(id);
   // Depth first through the overlap graph, with a stack of our own so that no scene can
   // overflow the call stack.
+  // An entry dirty when it is met stays dirty, so it is not stacked at all.
   std::vector<int32_t>& stack = SpreadStack;
   stack.clear();
-  const std::vector<int32_t>& first = Objects.Rows[id].Overlaps;
-  stack.insert(stack.end(), first.rbegin(), first.rend());
+  const auto stackClean = [&](const auto& overlaps) {
+    for (size_t k = overlaps.size(); k-- > 0;) {
+      const int32_t j = overlaps[k];
+      if (Objects.IsLive(j) && !Objects.Rows[j].Dirty) stack.push_back(j);
+    }
+  };
+  stackClean(Objects.Rows[id].Overlaps);
   while (!stack.empty()) {
     const int32_t j = stack.back();
     stack.pop_back();
-    if (!Objects.IsLive(j) || Objects.Rows[j].Dirty) continue;
+    if (Objects.Rows[j].Dirty) continue;  // reached another way since it was stacked
     RestoreUnderObject(j);
-    const std::vector<int32_t>& next = Objects.Rows[j].Overlaps;
-    stack.insert(stack.end(), next.rbegin(), next.rend());
+    stackClean(Objects.Rows[j].Overlaps);
   }
   RedrawFlags |= rfObjects;
 }

@@ -6,8 +6,10 @@
 // to 16 (WorkBuffer); then, on the window-sized ScreenBuffer, the frame picture, the part of
 // the workspace seen through the view (clipped to the view outline) and the controls.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "imagestore/bkbitmap2.h"
 #include "imagestore/bmpkeep.h"
@@ -54,18 +56,35 @@ void CopyToScreen(TVideoForm& form, const Rect& screenRect, const Rect& workRect
 
 constexpr int32_t kMostMaskSide = 16384;
 
-// Makes the mask as large as the view; what it held is dropped.
-void PrepareMask(TVideoForm& form) {
-  TVideoForm::ViewCopyMask& m = form.CopyMask;
-  const int32_t width = std::max(0, form.ViewSize.Width), height = std::max(0, form.ViewSize.Height);
-  // A view far larger than any screen gets no mask: its copies are made one by one.
+// Makes a mask width × height; what it held is dropped. A mask far larger than any screen is
+// not made (Usable false): its copies are made one by one.
+void SizeMask(TVideoForm::ViewCopyMask& m, int32_t width, int32_t height) {
+  width = std::max(0, width), height = std::max(0, height);
   m.Usable = width <= kMostMaskSide && height <= kMostMaskSide;
   if (!m.Usable) return;
   if (m.Width != width || m.Height != height) {
     m.Width = width, m.Height = height, m.Words = (width + 63) / 64;
     m.Bits.assign(static_cast<size_t>(m.Words) * static_cast<size_t>(height), 0);
+  } else if (m.Top < m.Bottom) {
+    // Marks left by a frame that failed before its copy.
+    std::fill(m.Bits.begin() + static_cast<ptrdiff_t>(m.Top) * m.Words,
+              m.Bits.begin() + static_cast<ptrdiff_t>(m.Bottom) * m.Words, 0);
   }
   m.Top = m.Height, m.Bottom = 0;
+}
+
+void PrepareMask(TVideoForm& form) {
+  SizeMask(form.CopyMask, form.ViewSize.Width, form.ViewSize.Height);
+}
+
+// Sets the bits of r (mask coordinates) that lie within the mask.
+void MarkMask(TVideoForm::ViewCopyMask& m, const Rect& r) {
+  const int32_t left = std::max(r.Left, 0), right = std::min(r.Right, m.Width);
+  const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, m.Height);
+  if (left >= right || top >= bottom) return;
+  m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
+  uint64_t* row = m.Bits.data() + static_cast<size_t>(top) * m.Words;
+  for (int32_t y = top; y < bottom; ++y, row += m.Words) SetBits(row, left, right, true);
 }
 
 // Marks the part of workspace rectangle r that lies in visible (the view's workspace area).
@@ -77,38 +96,57 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
     CopyToScreen(form, part.Offset(form.ScreenShift.X, form.ScreenShift.Y), part);
     return;
   }
-  const int32_t left = part.Left - visible.Left, right = std::min(part.Right - visible.Left, m.Width);
-  const int32_t top = part.Top - visible.Top, bottom = std::min(part.Bottom - visible.Top, m.Height);
-  if (left >= right || top >= bottom) return;
-  m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
-  uint64_t* row = m.Bits.data() + static_cast<size_t>(top) * m.Words;
-  for (int32_t y = top; y < bottom; ++y, row += m.Words) {
-    if (first == last) {
-      row[first] |= head & tail;
-      continue;
-    }
-    row[first] |= head;
-    for (int32_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
-    row[last] |= tail;
-  }
+  MarkMask(m, part.Offset(-visible.Left, -visible.Top));
 }
 
-// Copies every marked pixel once, as rectangles. The mask is left empty.
+// Whether the marked part of the view (rows top .. bottom - 1 of the mask) can be copied row
+// by row without a clip: no view outline, and the whole width of those rows lies in both
+// WorkBuffer and ScreenBuffer.
+bool CopiesRowsStraight(TVideoForm& form, const Rect& visible, const Point& shift) {
+  const TVideoForm::ViewCopyMask& m = form.CopyMask;
+  if (form.ViewOutline) return false;
+  const int64_t left = visible.Left, top = int64_t{visible.Top} + m.Top;
+  const int64_t right = left + m.Width, bottom = int64_t{visible.Top} + m.Bottom;
+  const auto inside = [&](const Bitmap& b, int64_t dx, int64_t dy) {
+    return left + dx >= 0 && top + dy >= 0 && right + dx <= b.Width() && bottom + dy <= b.Height();
+  };
+  return inside(form.WorkBuffer, 0, 0) && inside(form.ScreenBuffer, shift.X, shift.Y);
+}
+
+void CopyMarkedRows(TVideoForm& form, const Rect& visible, const Point& shift) {
+  TVideoForm::ViewCopyMask& m = form.CopyMask;
+  uint64_t copied = 0;
+  for (int32_t y = m.Top; y < m.Bottom; ++y) {
+    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+    const Pixel* from = form.WorkBuffer.Row(visible.Top + y) + visible.Left;
+    Pixel* to = form.ScreenBuffer.Row(visible.Top + y + shift.Y) + visible.Left + shift.X;
+    ForEachRun(row, 0, m.Width, true, [&](int32_t start, int32_t end) {
+      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      copied += static_cast<uint64_t>(end - start);
+    });
+    std::fill(row, row + m.Words, 0);
+  }
+  form.Counters.ToScreen += copied;
+}
+
+// Copies every marked pixel once, under the clip the caller selected. The mask is left empty.
 void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
-  if (!m.Usable) return;
-  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
-    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-    TVideoForm::MaskRuns(row, 0, m.Width, true, runs);
-    std::fill(row, row + m.Words, 0);
-  };
-  const auto copy = [&](const Rect& r) {
-    const Rect work = r.Offset(visible.Left, visible.Top);
-    CopyToScreen(form, work.Offset(shift.X, shift.Y), work);
-  };
-  TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns, copy);
+  if (!m.Usable || m.Top >= m.Bottom) return;
+  if (CopiesRowsStraight(form, visible, shift)) {
+    CopyMarkedRows(form, visible, shift);
+  } else {
+    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
+      uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+      AppendRuns(row, 0, m.Width, true, runs);
+      std::fill(row, row + m.Words, 0);
+    };
+    const auto copy = [&](const Rect& r) {
+      const Rect work = r.Offset(visible.Left, visible.Top);
+      CopyToScreen(form, work.Offset(shift.X, shift.Y), work);
+    };
+    TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns, copy);
+  }
   m.Top = m.Height, m.Bottom = 0;
 }
 
@@ -119,7 +157,6 @@ void CopyDamage(TVideoForm& form) {
   const Rect work = Intersection(form.DamageBounds(), visible);
   if (work.IsEmpty()) return;
   const Point shift = form.ScreenShift;
-  PrepareMask(form);
   if (!form.CopyMask.Usable) {
     Region area = form.DamageWithin(visible);
     area.Offset(shift.X, shift.Y);
@@ -129,18 +166,36 @@ void CopyDamage(TVideoForm& form) {
     form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
     return;
   }
-  if (form.DamageRegion && !form.DamageRegion->IsEmpty() &&
-      BoxesOverlap(form.DamageRegion->Bounds(), visible)) {
+  const bool base = form.DamageRegion && !form.DamageRegion->IsEmpty();
+  if (base && BoxesOverlap(form.DamageRegion->Bounds(), visible)) {
     Region base(*form.DamageRegion);
     base.Intersect(visible);
     for (const Rect& r : base.Rects()) MarkForCopy(form, r, visible);
   }
   if (form.DamageRects.Saturated) MarkForCopy(form, form.DamageRects.Bounds, visible);
   for (const Rect& r : form.DamageRects.Rects) MarkForCopy(form, r, visible);
-  SelectViewOutline(form.ScreenBuffer.Canvas(), form);
-  CopyMarked(form, visible, shift);
-  form.ScreenBuffer.Canvas().RemoveClip();
-  form.GetWindow().Invalidate(work.Offset(shift.X, shift.Y));
+  // The marks wait for the objects pass and are copied with what it draws, each pixel once:
+  // the pass changes WorkBuffer only inside what it marks itself. When the pass copies with
+  // another view rectangle they are copied now.
+  if (!(visible == form.VisibleRect && shift == form.ScreenShift)) {
+    SelectViewOutline(form.ScreenBuffer.Canvas(), form);
+    CopyMarked(form, visible, shift);
+    form.ScreenBuffer.Canvas().RemoveClip();
+  }
+  // The restored rectangles themselves are marked invalid rather than their bounding
+  // rectangle: the rest of it shows on the window what it shows already, except on a blanked
+  // window. Each restore marked its rectangle, at this same shift (a scroll skips this step);
+  // only those made before the last transfer, which used their marks up, are marked again.
+  Window& window = form.GetWindow();
+  if (base || form.DamageRects.Saturated || form.ShowRedraws) {
+    window.Invalidate(work.Offset(shift.X, shift.Y));
+    return;
+  }
+  const std::vector<Rect>& rects = form.DamageRects.Rects;
+  for (size_t i = 0; i < std::min(rects.size(), form.DamageRects.RectsBeforeTransfer); ++i) {
+    const Rect part = Intersection(rects[i], visible);
+    if (!part.IsEmpty()) window.Invalidate(part.Offset(shift.X, shift.Y));
+  }
 }
 
 // Step 3, with ShowRedraws on: the window is blanked, so that only what this frame
@@ -191,8 +246,8 @@ void DrawObject(TVideoForm& form, TObjectRow& row) {
 bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame) {
   const Surface* source = nullptr;
   Rect src = frame;
-  if (auto* own = dynamic_cast<TBitmap2Private*>(row.Picture.get())) {
-    source = &own->GetCanvas();
+  if (const Surface* own = row.Picture->OwnSurface()) {
+    source = own;
   } else if (ImageArchive && ImageArchive->Atlas()) {
     const Rect& image = row.Picture->ImageRect();
     source = &ImageArchive->Atlas()->Canvas();
@@ -269,14 +324,12 @@ void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
 // cover of the view onto the screen picture, each pixel once.
 void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   form.WorkBuffer.Canvas().RemoveClip();
-  PrepareMask(form);
   for (int32_t L = 0; L < kLayerCount; ++L) {
     const TLayerRow& layer = form.Objects.Layers[L];
     if (layer.Objects.empty()) continue;
     if (!layer.Dirty && !fullRedraw) continue;
     DrawLayer(form, L, fullRedraw);
   }
-  CopyMarked(form, form.VisibleRect, form.ScreenShift);
   form.RedrawFlags &= ~rfObjects;
 }
 
@@ -334,8 +387,47 @@ void WholeWindow(TVideoForm& form) {
   form.GetWindow().InvalidateAll();
 }
 
-// Step 13: the window's update area, from ScreenBuffer.
-void Transfer(TVideoForm& form) {
+void TransferBounds(TVideoForm& form);
+
+// Step 13: the window's update area, from ScreenBuffer. Outside the update area the window
+// already shows what ScreenBuffer holds, so copying the area itself rather than its bounding
+// rectangle shows the same picture with less copying. The area's pieces are marked in a mask
+// of the window, so that each pixel is copied once however many pieces name it.
+void TransferArea(TVideoForm& form) {
+  Window& window = form.GetWindow();
+  TVideoForm::ViewCopyMask& m = form.TransferMask;
+  std::vector<Rect>& rects = form.TransferRects;
+  Rect update;
+  for (int pass = 0; pass < 16 && window.GetUpdateRect(update); ++pass) {
+    SizeMask(m, window.Width(), window.Height());
+    if (!m.Usable) return TransferBounds(form);
+    window.GetUpdatePieces(rects);
+    for (const Rect& r : rects) MarkMask(m, r);
+    rects.clear();
+    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
+      uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+      ForEachRun(row, 0, m.Width, true,
+                 [&](int32_t start, int32_t end) { runs.push_back(start), runs.push_back(end); });
+      std::fill(row, row + m.Words, 0);
+    };
+    TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns,
+                            [&](const Rect& r) { rects.push_back(r); });
+    m.Top = m.Height, m.Bottom = 0;
+    window.BeginPaint();
+    Surface& surface = window.Canvas();
+    surface.RemoveClip();
+    surface.CopyRectsInPlace(rects, form.ScreenBuffer.Canvas());
+    window.PresentRects(rects);
+    window.EndPaint();
+    for (const Rect& r : rects) form.Counters.ToWindow += AreaOf(r);
+    window.Validate(update);
+  }
+  form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();
+}
+
+// Step 13 with ShowRedraws on: the window was blanked, and the bounding rectangle of each
+// pass shows its picture again. Also for windows too large for a mask.
+void TransferBounds(TVideoForm& form) {
   Window& window = form.GetWindow();
   Rect update;
   // Each pass validates the bounding rectangle, so one pass empties the area; the bound only
@@ -346,6 +438,7 @@ void Transfer(TVideoForm& form) {
     window.EndPaint();
     window.Validate(update);
   }
+  form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();
 }
 
 // The steps in their order. A host callback (steps 9 and 11, and popups closed on the way)
@@ -358,6 +451,7 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
     form.FollowScrollText();
     if (form.Killed) return;
   }
+  PrepareMask(form);
   if (!(form.RedrawFlags & rfScrolled) && !fullRedraw) {
     CopyDamage(form);
     if (form.ShowRedraws) BlankWindow(form);
@@ -366,6 +460,8 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
   if (form.Killed) return;
   SelectViewOutline(form.ScreenBuffer.Canvas(), form);
   if (fullRedraw || (form.RedrawFlags & rfObjects)) ObjectsPass(form, fullRedraw);
+  // What the damage and the objects pass marked, onto the screen picture in one go.
+  CopyMarked(form, form.VisibleRect, form.ScreenShift);
   // Nothing draws into WorkBuffer after the objects pass, and the scroll neither reads nor
   // restores: from here on a restore is the next frame's damage, also when the scroll fails.
   form.ResetDamage();
@@ -382,7 +478,10 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
     if (form.Killed) return;
   }
   if (fullRedraw) WholeWindow(form);
-  Transfer(form);
+  if (form.ShowRedraws)
+    TransferBounds(form);
+  else
+    TransferArea(form);
 }
 
 class FrameGuard {
@@ -397,46 +496,6 @@ class FrameGuard {
 };
 
 }  // namespace
-
-void TVideoForm::SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on) {
-  if (left >= right) return;
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
-  const auto apply = [on](uint64_t& word, uint64_t bits) { word = on ? (word | bits) : (word & ~bits); };
-  if (first == last) {
-    apply(row[first], head & tail);
-    return;
-  }
-  apply(row[first], head);
-  for (int32_t k = first + 1; k < last; ++k) row[k] = on ? ~uint64_t{0} : 0;
-  apply(row[last], tail);
-}
-
-void TVideoForm::MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
-                          std::vector<int32_t>& runs) {
-  if (left >= right) return;
-  int32_t start = -1;
-  for (int32_t k = left >> 6; k <= (right - 1) >> 6; ++k) {
-    uint64_t word = set ? row[k] : ~row[k];
-    // Only the columns left .. right - 1 take part.
-    if (k == left >> 6) word &= ~uint64_t{0} << (left & 63);
-    if (k == (right - 1) >> 6) word &= ~uint64_t{0} >> (63 - ((right - 1) & 63));
-    if (word == (start < 0 ? uint64_t{0} : ~uint64_t{0})) continue;
-    for (int bit = 0; bit < 64;) {
-      // Outside a run the next wanted bit, inside one the next unwanted one.
-      const uint64_t rest = (start < 0 ? word : ~word) >> bit;
-      if (rest == 0) break;
-      bit += __builtin_ctzll(rest);
-      if (start < 0) {
-        start = k * 64 + bit;
-      } else {
-        runs.push_back(start), runs.push_back(k * 64 + bit);
-        start = -1;
-      }
-    }
-  }
-  if (start >= 0) runs.push_back(start), runs.push_back(right);
-}
 
 void TVideoForm::RenderFrame() {
   if (InFrame || Killed) return;

@@ -86,11 +86,11 @@ class TVideoForm {
     uint64_t ToWindow = 0;      // ScreenBuffer onto the window
   };
   CompositionCounters Counters;
-  // Pixels of the view to take from WorkBuffer onto ScreenBuffer, one bit each, so that a
-  // frame copies each of them once however many rectangles name it. Rows run from the top
-  // of VisibleRect; only rows Top .. Bottom - 1 may hold set bits.
+  // Pixels to copy, one bit each (of the view, WorkBuffer onto ScreenBuffer; of the window,
+  // ScreenBuffer onto the window), so that a frame copies each of them once however many
+  // rectangles name it. Only rows Top .. Bottom - 1 may hold set bits.
   struct ViewCopyMask {
-    bool Usable = false;  // false for a view too large for a mask: copies are made at once
+    bool Usable = false;  // false for a mask too large to make: copies are made otherwise
     int32_t Width = 0, Height = 0, Words = 0;
     int32_t Top = 0, Bottom = 0;
     std::vector<uint64_t> Bits;
@@ -98,11 +98,6 @@ class TVideoForm {
     std::vector<int32_t> Runs;     // one row's runs, while copying
   };
   ViewCopyMask CopyMask;
-  // Pixel masks, one bit a pixel, rows of 64-bit words. The runs of set (or clear) bits of a
-  // row between columns left and right, as pairs of columns; and bits set or cleared.
-  static void MaskRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
-                       std::vector<int32_t>& runs);
-  static void SetMaskBits(uint64_t* row, int32_t left, int32_t right, bool on);
   // Rows top .. bottom - 1 given as runs by rowRuns(y, runs), turned into rectangles: a run
   // over the same columns as one of the row above grows its rectangle. emit(rect) for each.
   template <class RowRuns, class Emit>
@@ -128,7 +123,9 @@ class TVideoForm {
       std::swap(open, next);
     }
   }
-  std::vector<int32_t> DrawOrder;  // working space of the objects pass
+  std::vector<int32_t> DrawOrder;       // working space of the objects pass
+  ViewCopyMask TransferMask;            // the window's update area, while it is copied
+  std::vector<Rect> TransferRects;      // working space of the transfer to the window
 
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);
@@ -147,6 +144,9 @@ class TVideoForm {
     Rect Bounds;
     bool Saturated = false;     // too many to file: the damage is taken as all of Bounds
     std::vector<Rect> Scratch;  // working space of a restore
+    // How many of Rects were restored before the window's last transfer, which used up the
+    // window marks of their restores.
+    size_t RectsBeforeTransfer = 0;
     // One bit per workspace pixel, set where the background was restored since the last
     // objects pass, for workspaces of up to kMostMaskPixels; while it is in use (and no
     // rebuild's DamageRegion is pending) a restore asks it instead of the filed rectangles.

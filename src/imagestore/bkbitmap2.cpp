@@ -104,6 +104,10 @@ void TBitmap2Private::Draw(const Rect& dest, Surface& destCanvas, const Rect& sr
 }
 
 // A private picture is its own strip: its key colour is its own bottom-left pixel.
+const Surface* TBitmap2Private::OwnSurface() const {
+  return &bitmap_.Canvas();
+}
+
 bool TBitmap2Private::IsTransparentAt(int32_t x, int32_t y) const {
   return SameColour(bitmap_, 0, int64_t{bitmap_.Height()} - 1, x, y);
 }

@@ -36,6 +36,9 @@ class TBitmap2 {
   virtual void Draw(const Rect& dest, Surface& destCanvas, const Rect& src) const;
   // True when the pixel at (x, y) has the key colour of the picture (its bottom-left pixel).
   virtual bool IsTransparentAt(int32_t x, int32_t y) const;
+  // The surface of a picture of the handle's own (null for an archive picture, whose pixels
+  // are the atlas's), for drawing straight from it.
+  virtual const Surface* OwnSurface() const { return nullptr; }
   void ReleaseCopy();
 
   const std::string& Name() const { return name_; }  // the upper-cased id, at most 32 characters
@@ -57,6 +60,7 @@ class TBitmap2Private : public TBitmap2 {
   int32_t GetWidth() const override;
   void Draw(const Rect& dest, Surface& destCanvas, const Rect& src) const override;
   bool IsTransparentAt(int32_t x, int32_t y) const override;  // reads its own picture
+  const Surface* OwnSurface() const override;
 
   int32_t GetHeight() const;
   void SetWidth(int32_t width);

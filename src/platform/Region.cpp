@@ -140,12 +140,26 @@ bool Region::Contains(int32_t x, int32_t y) const {
 
 std::vector<Rect> Region::Rects() const {
   std::vector<Rect> result;
-  if (!impl_) return result;
+  RectsInto(result);
+  return result;
+}
+
+void Region::RectsInto(std::vector<Rect>& rects) const {
+  rects.clear();
+  if (!impl_) return;
   int count = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(Bands(impl_), &count);
-  result.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) result.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
-  return result;
+  rects.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) rects.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+}
+
+void Region::PiecesInto(std::vector<Rect>& pieces) const {
+  pieces.clear();
+  if (!impl_) return;
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&impl_->region, &count);
+  for (int i = 0; i < count; ++i) pieces.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+  for (const pixman_box32_t& b : impl_->pending) pieces.push_back({b.x1, b.y1, b.x2, b.y2});
 }
 
 // A moved-from region has no Impl; every change gives it a fresh, empty one first.

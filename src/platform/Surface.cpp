@@ -285,6 +285,27 @@ void Surface::CopyRect(const Rect& dest, const Surface& source, const Rect& src)
     Stretch(dest.Left, dest.Top, width, height, source, src.Left, src.Top, sourceWidth, sourceHeight);
 }
 
+void Surface::CopyRectsInPlace(const std::vector<Rect>& rects, const Surface& source) {
+  if (clip_ || &source == this) {
+    for (const Rect& r : rects) CopyRect(r, source, r);
+    return;
+  }
+  // Without a clip the pixels that both surfaces have are copied, the rest of a rectangle reads
+  // as black from outside the source.
+  const Rect both = Intersection(Rect{0, 0, width_, height_}, Rect{0, 0, source.width_, source.height_});
+  for (const Rect& r : rects) {
+    const Rect part = Intersection(r, both);
+    if (part != Intersection(r, Rect{0, 0, width_, height_})) {
+      CopyRect(r, source, r);
+      continue;
+    }
+    const size_t bytes = static_cast<size_t>(part.Width()) * sizeof(Pixel);
+    for (int32_t y = part.Top; y < part.Bottom; ++y)
+      std::memcpy(pixels_ + static_cast<size_t>(y) * stride_ + part.Left,
+                  source.pixels_ + static_cast<size_t>(y) * source.stride_ + part.Left, bytes);
+  }
+}
+
 void Surface::CopyRect(const Rect& dest, const Bitmap& source, const Rect& src) {
   CopyRect(dest, source.Canvas(), src);
 }
@@ -298,6 +319,17 @@ void Surface::Draw(int32_t x, int32_t y, const Bitmap& bitmap) {
 void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key) {
   const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
   if (width <= 0 || height <= 0) return;
+  // The common case, a sprite wholly inside both surfaces with no clip, row by row.
+  const bool inside = src.Left >= 0 && src.Top >= 0 && src.Right <= source.width_ &&
+                      src.Bottom <= source.height_ && x >= 0 && y >= 0 && x + width <= width_ &&
+                      y + height <= height_;
+  if (inside && !clip_ && source.pixels_ != pixels_) {
+    for (int64_t i = 0; i < height; ++i)
+      CopyKeyed(pixels_ + static_cast<size_t>(y + i) * stride_ + x,
+                source.pixels_ + static_cast<size_t>(src.Top + i) * source.stride_ + src.Left,
+                static_cast<size_t>(width), key & 0xFFFFFF);
+    return;
+  }
   Blit(x, y, source, src.Left, src.Top, width, height, &key);
 }
 

@@ -55,6 +55,9 @@ class Surface {
   // this very surface; overlapping copies read the source as it was before the copy.
   void CopyRect(const Rect& dest, const Surface& source, const Rect& src);
   void CopyRect(const Rect& dest, const Bitmap& source, const Rect& src);
+  // Each rectangle of the source onto the same place here: as CopyRect(r, source, r) for each,
+  // in one go.
+  void CopyRectsInPlace(const std::vector<Rect>& rects, const Surface& source);
   // Draws the whole bitmap with its top-left corner at (x, y), leaving out its transparent
   // colour when the bitmap is transparent.
   void Draw(int32_t x, int32_t y, const Bitmap& bitmap);

@@ -59,6 +59,18 @@ bool Window::GetUpdateRect(Rect& bounds) const {
   return !update_.IsEmpty();
 }
 
+void Window::GetUpdateRects(std::vector<Rect>& rects) const {
+  update_.RectsInto(rects);
+}
+
+void Window::GetUpdatePieces(std::vector<Rect>& pieces) const {
+  update_.PiecesInto(pieces);
+}
+
+void Window::PresentRects(const std::vector<Rect>& rects) {
+  for (const Rect& rect : rects) Present(rect);
+}
+
 void Window::ClipUpdateArea() {
   update_.Intersect(ClientRect(*this));
 }

@@ -74,6 +74,8 @@ class Window {
   void InvalidateAll();
   void Validate(const Rect& rect);
   bool GetUpdateRect(Rect& bounds) const;  // its bounding rectangle; false when empty
+  void GetUpdateRects(std::vector<Rect>& rects) const;  // its rectangles, none overlapping
+  void GetUpdatePieces(std::vector<Rect>& pieces) const;  // rectangles that make it up, overlapping or not
   bool UpdatePending() const { return !update_.IsEmpty(); }
   void BeginPaint() { painting_ = true; }
   void EndPaint() { painting_ = false; }
@@ -82,6 +84,7 @@ class Window {
   // The window's own drawing surface, and the hand-over of what was copied onto it.
   virtual Surface& Canvas() = 0;
   virtual void Present(const Rect& rect) = 0;
+  virtual void PresentRects(const std::vector<Rect>& rects);  // each of them; a backend may do it at once
 
   WindowHandlers Handlers;
 

@@ -284,5 +284,37 @@ TEST(RegionValue, CopiesAreDeepAndMovedFromRegionsStayUsable) {
   EXPECT_EQ(Region(Rect{5, 5, 5, 9}), Region());
 }
 
+// A region's pieces, as it keeps them (merged bands and rectangles added since), cover
+// exactly its pixels, whatever was done to it.
+TEST(RegionAlgebra, PiecesCoverExactlyTheRegion) {
+  std::mt19937 random(2203);
+  const auto between = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    Region region;
+    for (int step = between(1, 8); step > 0; --step) {
+      const Rect r{between(0, 20), between(0, 20), between(0, 24), between(0, 24)};
+      switch (between(0, 3)) {
+        case 0:
+        case 1:
+          region.Unite(r);
+          break;
+        case 2:
+          region.Subtract(r);
+          break;
+        default:
+          (void)region.Bounds();  // asks nothing of the bands
+          break;
+      }
+    }
+    std::vector<Rect> pieces;
+    region.PiecesInto(pieces);
+    const Region rebuilt = Region::FromRects(pieces.data(), pieces.size());
+    ASSERT_TRUE(rebuilt == region) << "round " << round;
+    for (const Rect& piece : pieces) ASSERT_FALSE(piece.IsEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace kobu

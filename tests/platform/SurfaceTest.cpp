@@ -520,5 +520,56 @@ TEST(SurfaceRandom, TransparentDrawsMatchThePixelRule) {
   }
 }
 
+// Keyed drawing straight from a part of another surface: as copying that part into a bitmap
+// of its own (black outside the source) and drawing it with the key left out.
+TEST(SurfaceRandom, KeyedDrawsFromAPartMatchThePixelRule) {
+  RandomScene scene(4409);
+  for (int round = 0; round < 400; ++round) {
+    Bitmap target = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    const Bitmap source = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    const Rect src = scene.AnyRect(source);
+    const Pixel key =
+        static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
+    const int32_t left = scene.Between(-3, target.Width()), top = scene.Between(-3, target.Height());
+    std::optional<Region> clip = scene.AnyClip(target);
+    if (clip) target.Canvas().SelectClip(*clip);
+    const Bitmap before = target;
+    target.Canvas().DrawKeyed(left, top, source.Canvas(), src, key);
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        Pixel expected = before.GetPixel(x, y);
+        const int32_t sx = src.Left + x - left, sy = src.Top + y - top;
+        const bool onPart =
+            !src.IsEmpty() && sx >= src.Left && sx < src.Right && sy >= src.Top && sy < src.Bottom;
+        if (onPart && (!clip || clip->Contains(x, y))) {
+          const Pixel p = source.GetPixel(sx, sy);  // black outside the source
+          if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) expected = p;
+        }
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
+// Many rectangles copied to their own place at once: as one CopyRect each, in any order, also
+// where they overlap, hang over the edges, or the source is smaller than the target.
+TEST(SurfaceRandom, CopiesInPlaceMatchOneCopyEach) {
+  RandomScene scene(5813);
+  for (int round = 0; round < 300; ++round) {
+    Bitmap target = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    const Bitmap source = scene.Noise(scene.Between(1, 12), scene.Between(1, 12));
+    std::vector<Rect> rects;
+    for (int i = scene.Between(0, 5); i > 0; --i) rects.push_back(scene.AnyRect(target));
+    std::optional<Region> clip = scene.AnyClip(target);
+    Bitmap expected = target;
+    if (clip) target.Canvas().SelectClip(*clip), expected.Canvas().SelectClip(*clip);
+    for (const Rect& r : rects) expected.Canvas().CopyRect(r, source, r);
+    target.Canvas().CopyRectsInPlace(rects, source.Canvas());
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x)
+        ASSERT_EQ(target.GetPixel(x, y), expected.GetPixel(x, y))
+            << "round " << round << " at " << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace kobu

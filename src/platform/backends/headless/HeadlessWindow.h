@@ -30,6 +30,7 @@ class HeadlessWindow final : public Window {
 
   Surface& Canvas() override { return picture_.Canvas(); }
   void Present(const Rect&) override {}  // the picture is the window: nothing to hand over
+  void PresentRects(const std::vector<Rect>&) override {}
 
   const Bitmap& Picture() const { return picture_; }
 

@@ -211,6 +211,22 @@ void SdlWindow::Present(const Rect& rect) {
   if (SDL_UpdateWindowSurfaceRects(window_, &target, 1) != 0) FailWithSdl("The window could not be updated");
 }
 
+// Many small rectangles cost the display more than their bounding one, which shows the same
+// picture: outside the rectangles the window surface already holds what was presented.
+void SdlWindow::PresentRects(const std::vector<Rect>& rects) {
+  constexpr size_t kMostRects = 32;
+  if (rects.empty() || !mapped_) return;
+  if (rects.size() > kMostRects) {
+    Rect bounds = rects.front();
+    for (const Rect& r : rects)
+      bounds = {std::min(bounds.Left, r.Left), std::min(bounds.Top, r.Top), std::max(bounds.Right, r.Right),
+                std::max(bounds.Bottom, r.Bottom)};
+    Present(bounds);
+    return;
+  }
+  for (const Rect& r : rects) Present(r);
+}
+
 void SdlWindow::CopyShadowToWindow(SDL_Rect& area) {
   SDL_Surface* window = SDL_GetWindowSurface(window_);
   if (window == nullptr) FailWithSdl("The window has no drawing surface");

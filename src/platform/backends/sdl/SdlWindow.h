@@ -35,6 +35,7 @@ class SdlWindow final : public Window {
 
   Surface& Canvas() override;
   void Present(const Rect& rect) override;
+  void PresentRects(const std::vector<Rect>& rects) override;
 
   // Event handling of the backend.
   uint32_t SdlId() const { return id_; }

@@ -1,0 +1,83 @@
+// Rows of pixel masks, one bit a pixel in 64-bit words (bit b of word k is column 64k + b).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kobu {
+
+// Sets (on) or clears the bits of columns left .. right - 1.
+inline void SetBits(uint64_t* row, int32_t left, int32_t right, bool on) {
+  if (left >= right) return;
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  const auto apply = [on](uint64_t& word, uint64_t bits) { word = on ? (word | bits) : (word & ~bits); };
+  if (first == last) {
+    apply(row[first], head & tail);
+    return;
+  }
+  apply(row[first], head);
+  for (int32_t k = first + 1; k < last; ++k) row[k] = on ? ~uint64_t{0} : 0;
+  apply(row[last], tail);
+}
+
+// Calls run(start, end) for each run of columns start .. end - 1 between left and right whose
+// bits are set (set true) or clear (set false), left to right. A run that crosses words is
+// one run.
+template <class Run>
+void ForEachRun(const uint64_t* row, int32_t left, int32_t right, bool set, Run&& run) {
+  if (left >= right) return;
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  int32_t start = -1;
+  for (int32_t k = first; k <= last; ++k) {
+    uint64_t word = set ? row[k] : ~row[k];
+    if (k == first) word &= ~uint64_t{0} << (left & 63);
+    if (k == last) word &= ~uint64_t{0} >> (63 - ((right - 1) & 63));
+    const int32_t base = k * 64;
+    if (start >= 0) {
+      // Inside a run that began in an earlier word: it goes on to the first unwanted bit.
+      if (word == ~uint64_t{0}) continue;
+      const int32_t end = __builtin_ctzll(~word);
+      run(start, base + end);
+      start = -1;
+      word &= ~uint64_t{0} << end;  // the bits below end were the run's (or unwanted)
+    }
+    while (word != 0) {
+      const int32_t begin = __builtin_ctzll(word);
+      const uint64_t rest = ~word & (~uint64_t{0} << begin);
+      if (rest == 0) {
+        start = base + begin;  // runs on into the next word
+        break;
+      }
+      const int32_t end = __builtin_ctzll(rest);
+      run(base + begin, base + end);
+      word &= end == 64 ? 0 : ~uint64_t{0} << end;
+    }
+  }
+  if (start >= 0) run(start, right);
+}
+
+// The count (1 .. 64) bits of columns start .. start + count - 1, column start in bit 0.
+inline uint64_t BitsAt(const uint64_t* row, int32_t start, int32_t count) {
+  const int32_t k = start >> 6, shift = start & 63;
+  uint64_t bits = row[k] >> shift;
+  if (shift != 0 && shift + count > 64) bits |= row[k + 1] << (64 - shift);
+  return count == 64 ? bits : bits & ((uint64_t{1} << count) - 1);
+}
+
+// Sets the count (1 .. 64) bits of columns start .. start + count - 1.
+inline void SetBitsAt(uint64_t* row, int32_t start, int32_t count) {
+  const int32_t k = start >> 6, shift = start & 63;
+  const uint64_t bits = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  row[k] |= bits << shift;
+  if (shift != 0 && shift + count > 64) row[k + 1] |= bits >> (64 - shift);
+}
+
+// The runs of ForEachRun appended to runs as pairs of columns (start, end).
+inline void AppendRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
+                       std::vector<int32_t>& runs) {
+  ForEachRun(row, left, right, set,
+             [&](int32_t start, int32_t end) { runs.push_back(start), runs.push_back(end); });
+}
+
+}  // namespace kobu
