@@ -387,26 +387,6 @@ void BoxIndex::Unfile(int32_t id) {
   boxes_[at] = Rect{};
 }
 
-// ---- layers -------------------------------------------------------------------------------
-
-LayerList::Place LayerList::Move(Place at, const LayerEntry& to) {
-  // The new place is before the first entry that comes after `to`; walk there from the old
-  // place, a few entries at most, else let the tree find it.
-  constexpr int kMostSteps = 8;
-  const LayerOrder before{};
-  Place next = std::next(at);
-  auto node = entries_.extract(at);
-  node.value() = to;
-  int steps = 0;
-  if (next == entries_.end() || before(to, *next)) {
-    while (next != entries_.begin() && before(to, *std::prev(next)) && ++steps <= kMostSteps) --next;
-  } else {
-    while (next != entries_.end() && !before(to, *next) && ++steps <= kMostSteps) ++next;
-  }
-  if (steps > kMostSteps) return entries_.insert(std::move(node)).position;
-  return entries_.insert(next, std::move(node));
-}
-
 std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) {
   std::vector<int32_t> found;
   ObjectsMeeting(r, except, found);
@@ -594,30 +574,25 @@ void TVideoForm::InsertInLayer(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
   row.LayerStamp = Objects.NextLayerStamp++;
-  row.LayerPlace = Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
-  row.InLayerList = true;
+  Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
 }
 
 void TVideoForm::RemoveFromLayer(int32_t n) {
-  TObjectRow& row = Objects.Rows[n];
-  if (!row.InLayerList) return;
+  const TObjectRow& row = Objects.Rows[n];
   TLayerRow& layer = Objects.Layers[row.Layer];
-  layer.Objects.Erase(row.LayerPlace);
-  row.InLayerList = false;
+  if (!layer.Objects.Erase(LayerEntry{row.LayerKey, row.LayerStamp, n})) return;
   if (layer.Objects.empty()) layer.Dirty = false;
 }
 
 void TVideoForm::ResortInLayer(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
-  if (!row.InLayerList) {
-    InsertInLayer(n);
-    return;
-  }
-  // The same node, taken out and put back under the new key: nothing is allocated.
-  row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
-  row.LayerStamp = Objects.NextLayerStamp++;
-  row.LayerPlace =
-      Objects.Layers[row.Layer].Objects.Move(row.LayerPlace, LayerEntry{row.LayerKey, row.LayerStamp, n});
+  const LayerEntry old{row.LayerKey, row.LayerStamp, n};
+  const LayerEntry now{static_cast<int64_t>(row.Y) + row.Baseline, Objects.NextLayerStamp, n};
+  LayerList& layer = Objects.Layers[row.Layer].Objects;
+  if (!layer.Move(old, now)) layer.Insert(now);
+  row.LayerKey = now.Key;
+  row.LayerStamp = now.Stamp;
+  ++Objects.NextLayerStamp;
 }
 
 }  // namespace kobu

@@ -99,11 +99,13 @@ struct LayerOrder {
   }
 };
 
-// The objects of one layer in drawing order, walked as object indexes. A tree, so that a move
-// re-sorts its object without shifting the others.
+// The objects of one layer in drawing order, walked as object indexes. The entries lie in
+// sorted runs of at most kMostInRun, and the first entry of every run is kept again in one
+// small array: finding a place reads that array and one run, a move within a run shifts only
+// the entries it passes, and the runs keep their memory as they fill and empty.
 class LayerList {
  public:
-  using Entries = std::set<LayerEntry, LayerOrder>;
+  using Run = std::vector<LayerEntry>;
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -112,38 +114,50 @@ class LayerList {
     using pointer = const int32_t*;
     using reference = int32_t;
     Iterator() = default;
-    explicit Iterator(Entries::const_iterator at) : at_(at) {}
-    int32_t operator*() const { return at_->Object; }
+    Iterator(const std::vector<Run>* runs, size_t run, size_t at) : runs_(runs), run_(run), at_(at) {}
+    int32_t operator*() const { return (*runs_)[run_][at_].Object; }
     Iterator& operator++() {
-      ++at_;
+      if (++at_ == (*runs_)[run_].size()) ++run_, at_ = 0;
       return *this;
     }
     Iterator operator++(int) {
       Iterator before = *this;
-      ++at_;
+      ++*this;
       return before;
     }
-    bool operator==(const Iterator& other) const { return at_ == other.at_; }
-    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+    bool operator==(const Iterator& other) const { return run_ == other.run_ && at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return !(*this == other); }
 
    private:
-    Entries::const_iterator at_;
+    const std::vector<Run>* runs_ = nullptr;
+    size_t run_ = 0, at_ = 0;
   };
-  // Where an entry sits; it stays valid until the entry is erased or moved.
-  using Place = Entries::iterator;
-  Iterator begin() const { return Iterator(entries_.begin()); }
-  Iterator end() const { return Iterator(entries_.end()); }
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
-  Place Insert(const LayerEntry& e) { return entries_.insert(e).first; }
-  void Erase(Place at) { entries_.erase(at); }
-  // Gives the entry at `at` the value `to` and its place in the order, without giving its
-  // node back (no allocation). The new place is looked for from the old one first, as a move
-  // seldom passes many entries.
-  Place Move(Place at, const LayerEntry& to);
+  Iterator begin() const { return Iterator(&runs_, 0, 0); }
+  Iterator end() const { return Iterator(&runs_, runs_.size(), 0); }
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  // Puts e in its place; on failure (memory) nothing changes.
+  void Insert(const LayerEntry& e);
+  // False when e is not there. Allocates nothing.
+  bool Erase(const LayerEntry& e);
+  // Gives the entry from the value to and its place in the order; false (and no change) when
+  // from is not there. On failure (memory) nothing changes.
+  bool Move(const LayerEntry& from, const LayerEntry& to);
 
  private:
-  Entries entries_;
+  static constexpr size_t kMostInRun = 64;
+  size_t RunFor(const LayerEntry& e) const;  // the run e belongs in; runs_ is not empty
+  void Prepare();                            // the memory one insertion may need
+  void InsertPrepared(const LayerEntry& e);  // after Prepare: allocates nothing
+  Run TakeSpare();                           // after Prepare: a run with room for kMostInRun + 1
+  void GiveBack(Run& run);                   // keeps its memory when there is room for it
+  void EraseAt(size_t k, Run::iterator at);
+  void RemoveRun(size_t k);
+
+  std::vector<Run> runs_;           // none of them empty
+  std::vector<LayerEntry> firsts_;  // runs_[k].front() for every k
+  std::vector<Run> spare_;          // emptied runs, with their memory
+  size_t count_ = 0;
 };
 
 // The live objects by the 32 x 32 cells of the plane their boxes cover, so that finding what
@@ -262,9 +276,8 @@ class BoxIndex {
 // start on cache lines.
 struct alignas(64) TObjectRow {
   bool InUse = false;
-  bool Dirty = false;        // to be drawn by the next objects pass; also "already restored"
-  bool InLayerList = false;  // LayerPlace names its entry in Layers[Layer]
-  bool RoomKept = false;     // Overlaps took room to spare
+  bool Dirty = false;     // to be drawn by the next objects pass; also "already restored"
+  bool RoomKept = false;  // Overlaps took room to spare
   uint8_t Clickable = 0;
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
@@ -284,7 +297,6 @@ struct alignas(64) TObjectRow {
   uint32_t HintShownAt = 0;  // on a hint popup's own object: when the hint was made
   int64_t LayerKey = 0;      // the Y + Baseline the object is sorted under in its layer
   uint64_t LayerStamp = 0;   // when it was put in its layer
-  LayerList::Place LayerPlace;
   std::unique_ptr<TBitmap2> Picture;
   uint64_t Serial = 0;  // which object holds the row, so a reused index can be told apart
   std::string HintText;
