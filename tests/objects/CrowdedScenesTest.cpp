@@ -78,6 +78,37 @@ TEST_F(CrowdedScene, AMoveAmongManyEqualKeysFindsItsPlace) {
   }
 }
 
+// Hundreds of objects of one layer overlapping in rows, their keys rising row by row: kills
+// from the end and the middle of the order, and moves from row to row, leave every frame in
+// drawing order.
+TEST_F(CrowdedScene, ALayerOfHundredsKeepsItsOrderThroughKillsAndMoves) {
+  std::vector<int32_t> grid;
+  for (int32_t i = 0; i < 300; ++i) {
+    const std::string picture = i % 3 == 0 ? "BLOCK" : i % 3 == 1 ? "WALK" : "GEM";
+    grid.push_back(Create(picture, (i % 20) * 5, (i / 20) * 5, 12, 12, 4));
+  }
+  ASSERT_TRUE(Frame());
+  std::mt19937 rng(7);
+  const auto pick = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size - 1)(rng); };
+  for (int32_t round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int32_t k = 0; k < 12; ++k) {  // the last rows go, a few at a time
+      const int32_t n = grid.back();
+      grid.pop_back();
+      Kill(n);
+    }
+    for (int32_t k = 0; k < 6; ++k) {  // some of the rest change rows
+      const int32_t n = grid[pick(grid.size())];
+      const ModelObject& o = model_->Objects().at(n);
+      Move(n, o.X + static_cast<int32_t>(pick(3)), static_cast<int32_t>(pick(15)) * 5);
+    }
+    const size_t victim = pick(grid.size());  // and one from the middle of the order
+    Kill(grid[victim]);
+    grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(victim));
+    ASSERT_TRUE(Frame());
+  }
+}
+
 // Seeded crowds: each scene piles small objects into a few cells, spreads others about the
 // workspace, some partly off it, and adds objects over many cells; then it nudges, jumps,
 // animates, re-layers, kills and creates objects and scrolls, several times a frame.
