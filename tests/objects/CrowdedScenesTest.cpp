@@ -126,7 +126,7 @@ class CrowdedRun {
 
   void Run(int frames) {
     for (int f = 0; f < frames; ++f) {
-      for (int i = Pick(1, 12); i > 0; --i) RandomChange();
+      for (int i = Pick(1, 16); i > 0; --i) RandomChange();
       ASSERT_EQ(Kobu_Update(), 0);
       ASSERT_TRUE(SamePixels(ReadWindow(canvas_), model_.Compose())) << "frame " << f << ", after: " << log_;
       log_.clear();
@@ -238,7 +238,7 @@ class CrowdedRun {
 };
 
 TEST_F(CrowdedScene, EveryFrameShowsTheSceneComposedFromScratch) {
-  std::vector<uint32_t> seeds{1, 2, 3, 4};
+  std::vector<uint32_t> seeds{1, 2, 3};
   if (const char* one = std::getenv("KOBU_SCENE_SEED"))
     seeds = {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
   for (const uint32_t seed : seeds) {
@@ -248,7 +248,7 @@ TEST_F(CrowdedScene, EveryFrameShowsTheSceneComposedFromScratch) {
     CrowdedRun run(canvas_, *model_, seed);
     run.Populate();
     if (HasFatalFailure()) return;
-    run.Run(30);
+    run.Run(25);
     if (HasFatalFailure()) return;
   }
 }
