@@ -15,6 +15,7 @@ int32_t CorrectedLayer(intptr_t layer) {
 
 void ShowFrame(TVideoForm& form, int32_t n, int32_t frame) {
   // An object already dirty was restored and not drawn since: nothing to restore again.
+  form.Objects.PrefetchNeighbours(n);
   form.SpreadDamage(n, true);
   form.Objects.Rows[n].Frame = frame;
   form.MarkObjectAndOverlaps(n);
@@ -69,6 +70,7 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   const int32_t width = Objects.Rows[n].Width;
   CheckedAdd(x, width);  // the new box must fit before anything changes
   CheckedAdd(y, Objects.Rows[n].Height);
+  Objects.PrefetchNeighbours(n);
   // Restore the old place even when the object is waiting to be drawn.
   Objects.Rows[n].Dirty = false;
   SpreadDamage(n, true);

@@ -135,16 +135,6 @@ void FindMeeting(ObjectTable& table, int32_t n, const Rect& old, const Rect& now
   std::sort(table.Staying.begin(), table.Staying.end());
 }
 
-// The neighbours' lists are far apart in memory: asking for all of them at once, before
-// walking them one by one, lets the waits for memory overlap.
-void PrefetchLists(const ObjectTable& table, const std::vector<int32_t>& neighbours) {
-  for (const int32_t j : neighbours) __builtin_prefetch(&table.Rows[j]);
-  for (const int32_t j : neighbours) {
-    const std::vector<int32_t>& list = table.Rows[j].Overlaps;
-    if (!list.empty()) __builtin_prefetch(&list.back());
-  }
-}
-
 // A rebuild of n's lists for a box that did not change: the same members, n's own list in
 // ascending order and n last in each of its neighbours' lists.
 void ReorderOverlaps(TVideoForm& form, int32_t n) {
@@ -387,6 +377,15 @@ void BoxIndex::Unfile(int32_t id) {
   boxes_[at] = Rect{};
 }
 
+void ObjectTable::PrefetchNeighbours(int32_t n) const {
+  const std::vector<int32_t>& neighbours = Rows[n].Overlaps;
+  for (const int32_t j : neighbours) __builtin_prefetch(&Rows[j]);
+  for (const int32_t j : neighbours) {
+    const std::vector<int32_t>& list = Rows[j].Overlaps;
+    if (!list.empty()) __builtin_prefetch(&list.back());
+  }
+}
+
 std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) {
   std::vector<int32_t> found;
   ObjectsMeeting(r, except, found);
@@ -543,7 +542,6 @@ void TVideoForm::BuildOverlaps(int32_t n) {
   for (const int32_t i : Objects.Entering) MakeRoom(Objects.Rows[i].Overlaps);
   KeepRoom(row, Objects.Meeting.size(), !old.IsEmpty());
   Objects.Boxes.File(n, now);
-  PrefetchLists(Objects, row.Overlaps);
   // Neighbours that stay list n last, as when it leaves their lists and comes back.
   for (const int32_t j : row.Overlaps) {
     std::vector<int32_t>& list = Objects.Rows[j].Overlaps;

@@ -327,6 +327,10 @@ struct ObjectTable {
   std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
   void ObjectsMeeting(const Rect& r, int32_t except, std::vector<int32_t>& found);  // into found
 
+  // Asks for the rows of n's neighbours and the ends of their lists all at once, before a
+  // change walks them one by one: they lie far apart, and the waits for memory then overlap.
+  void PrefetchNeighbours(int32_t n) const;
+
   // Debug builds check the table after each change of an object and throw when it is wrong:
   // CheckObject, that n's overlap list names exactly the live objects sharing a pixel with it,
   // each once, that the lists naming n are those of its list, and that n sits once in its
