@@ -120,19 +120,27 @@ void MoveToEnd(std::vector<int32_t>& list, int32_t b) {
   if (last != list.rend()) std::rotate(std::next(last).base(), last.base(), list.end());
 }
 
-// The objects other than n whose boxes meet now, into table.Meeting in ascending order, and
-// of them those whose boxes meet old too (Staying, ascending) and the others (Entering).
+// The objects other than n whose boxes meet now, in ascending order, into table.Meeting; of
+// them those whose boxes do not meet old into table.Entering. table.Found holds them as
+// index * 2, plus 1 for those that met old too, so that one sort orders both.
 void FindMeeting(ObjectTable& table, int32_t n, const Rect& old, const Rect& now) {
+  table.Found.clear();
   table.Meeting.clear();
-  table.Staying.clear();
   table.Entering.clear();
   table.Boxes.Query(now, [&](int32_t i, const Rect& box) {
-    if (i == n) return;
-    table.Meeting.push_back(i);
-    (BoxesOverlap(old, box) ? table.Staying : table.Entering).push_back(i);
+    if (i != n) table.Found.push_back(static_cast<uint64_t>(i) << 1 | (BoxesOverlap(old, box) ? 1 : 0));
   });
-  std::sort(table.Meeting.begin(), table.Meeting.end());
-  std::sort(table.Staying.begin(), table.Staying.end());
+  std::sort(table.Found.begin(), table.Found.end());
+  for (const uint64_t found : table.Found) {
+    const auto i = static_cast<int32_t>(found >> 1);
+    table.Meeting.push_back(i);
+    if ((found & 1) == 0) table.Entering.push_back(i);
+  }
+}
+
+// Whether j, a neighbour of the old box, meets the new one too (after FindMeeting).
+bool Stays(const ObjectTable& table, int32_t j) {
+  return std::binary_search(table.Found.begin(), table.Found.end(), static_cast<uint64_t>(j) << 1 | 1);
 }
 
 // A rebuild of n's lists for a box that did not change: the same members, n's own list in
@@ -545,7 +553,7 @@ void TVideoForm::BuildOverlaps(int32_t n) {
   // Neighbours that stay list n last, as when it leaves their lists and comes back.
   for (const int32_t j : row.Overlaps) {
     std::vector<int32_t>& list = Objects.Rows[j].Overlaps;
-    if (std::binary_search(Objects.Staying.begin(), Objects.Staying.end(), j)) {
+    if (Stays(Objects, j)) {
       MoveToEnd(list, n);
     } else {
       EraseLast(list, n);

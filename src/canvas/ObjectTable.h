@@ -319,9 +319,10 @@ struct ObjectTable {
   // The free rows at or below ObjectCapacity, lowest on top.
   std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> FreeRows;
   BoxIndex Boxes;  // the live objects by their boxes
-  // Working space of BuildOverlaps: the objects meeting the new box, in ascending order, and
-  // of them those that met the old box too and those that did not.
-  std::vector<int32_t> Meeting, Staying, Entering;
+  // Working space of BuildOverlaps: the objects meeting the new box, in ascending order, those
+  // of them that did not meet the old box, and both in one.
+  std::vector<int32_t> Meeting, Entering;
+  std::vector<uint64_t> Found;
 
   // The live objects whose boxes meet r, in ascending order.
   std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
