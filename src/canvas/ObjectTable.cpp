@@ -386,6 +386,7 @@ void BoxIndex::Unfile(int32_t id) {
 }
 
 void ObjectTable::PrefetchNeighbours(int32_t n) const {
+  Boxes.Prefetch(n);
   const std::vector<int32_t>& neighbours = Rows[n].Overlaps;
   for (const int32_t j : neighbours) __builtin_prefetch(&Rows[j]);
   for (const int32_t j : neighbours) {

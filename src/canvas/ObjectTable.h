@@ -177,6 +177,11 @@ class BoxIndex {
   // On failure (memory) id stays as it was.
   void File(int32_t id, const Rect& box);
   void Unfile(int32_t id);
+  // Asks for the memory BoxOf(id) reads, ahead of the call.
+  void Prefetch(int32_t id) const {
+    if (id >= 0 && static_cast<size_t>(id) < boxes_.size())
+      __builtin_prefetch(&boxes_[static_cast<size_t>(id)]);
+  }
   // The box id is filed under; empty when it is not filed.
   Rect BoxOf(int32_t id) const {
     return id >= 0 && static_cast<size_t>(id) < boxes_.size() ? boxes_[static_cast<size_t>(id)] : Rect{};
