@@ -122,7 +122,9 @@ bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
   Run& run = runs_[k];
   const auto at = Find(run, from);
   if (at == run.end()) return false;
-  if (RunFor(to) != k) {
+  // Whether to belongs in run k: not before its first entry, and before the next run's.
+  const bool here = !LayerOrder{}(to, firsts_[k]) || k == 0;
+  if (!here || (k + 1 < runs_.size() && !LayerOrder{}(to, firsts_[k + 1]))) {
     Prepare();
     EraseAt(k, at);
     InsertPrepared(to);
