@@ -295,6 +295,14 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
     for (const int32_t n : layer.Objects) order.push_back(n);
     return;
   }
+  // Every dirty object of the layer is listed, so when many are, a walk of the layer in its
+  // order picks the same ones faster than sorting them.
+  if (order.size() > layer.Objects.size() / 8) {
+    order.clear();
+    for (const int32_t n : layer.Objects)
+      if (form.Objects.Rows[n].Dirty) order.push_back(n);
+    return;
+  }
   std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });
 }
 

@@ -65,6 +65,13 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// A whole sprite whose rows are a multiple of eight pixels wide, one call for all its rows.
+__attribute__((target("avx2"))) void CopyKeyedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from,
+                                                       size_t fromStride, size_t width, size_t height,
+                                                       Pixel key) {
+  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride) CopyKeyedAvx2(to, from, width, key);
+}
 #endif
 
 // Source pixels of one row copied onto the destination, except those of the key colour (the
@@ -324,6 +331,15 @@ void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect&
                       src.Bottom <= source.height_ && x >= 0 && y >= 0 && x + width <= width_ &&
                       y + height <= height_;
   if (inside && !clip_ && source.pixels_ != pixels_) {
+#if defined(KOBU_KEYED_AVX2)
+    if (width % 8 == 0 && HasAvx2()) {
+      CopyKeyedRowsAvx2(pixels_ + static_cast<size_t>(y) * stride_ + x, static_cast<size_t>(stride_),
+                        source.pixels_ + static_cast<size_t>(src.Top) * source.stride_ + src.Left,
+                        static_cast<size_t>(source.stride_), static_cast<size_t>(width),
+                        static_cast<size_t>(height), key & 0xFFFFFF);
+      return;
+    }
+#endif
     for (int64_t i = 0; i < height; ++i)
       CopyKeyed(pixels_ + static_cast<size_t>(y + i) * stride_ + x,
                 source.pixels_ + static_cast<size_t>(src.Top + i) * source.stride_ + src.Left,
