@@ -83,8 +83,7 @@ void MarkMask(TVideoForm::ViewCopyMask& m, const Rect& r) {
   const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, m.Height);
   if (left >= right || top >= bottom) return;
   m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
-  uint64_t* row = m.Bits.data() + static_cast<size_t>(top) * m.Words;
-  for (int32_t y = top; y < bottom; ++y, row += m.Words) SetBits(row, left, right, true);
+  SetRectBits(m.Bits.data(), static_cast<size_t>(m.Words), left, top, right, bottom);
 }
 
 // Marks the part of workspace rectangle r that lies in visible (the view's workspace area).
