@@ -349,8 +349,7 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   const int64_t dx = ScreenShift.X, dy = ScreenShift.Y;
   const Rect moved{Clamp64(rect.Left + dx), Clamp64(rect.Top + dy), Clamp64(rect.Right + dx),
                    Clamp64(rect.Bottom + dy)};
-  const Rect inWindow = Intersection(moved, Rect{0, 0, GetWindow().Width(), GetWindow().Height()});
-  if (!inWindow.IsEmpty()) GetWindow().Invalidate(inWindow);
+  GetWindow().Invalidate(moved);  // which keeps only the window's part
 }
 
 void TVideoForm::RestoreUnderObject(int32_t id) {

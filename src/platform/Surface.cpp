@@ -43,7 +43,8 @@ int64_t SampleOffset(int64_t i, int64_t sourceLength, int64_t destLength) {
 #define KOBU_KEYED_AVX2 1
 // As CopyKeyed below, eight pixels at a time, for processors with AVX2. Returns how many
 // pixels it did (a multiple of eight); the caller does the rest.
-__attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+__attribute__((target("avx2"), always_inline)) inline size_t KeyedEightsAvx2(Pixel* to, const Pixel* from,
+                                                                             size_t count, Pixel key) {
   const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -61,6 +62,10 @@ __attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* fro
   return i;
 }
 
+__attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+  return KeyedEightsAvx2(to, from, count, key);
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -70,7 +75,8 @@ bool HasAvx2() {
 __attribute__((target("avx2"))) void CopyKeyedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from,
                                                        size_t fromStride, size_t width, size_t height,
                                                        Pixel key) {
-  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride) CopyKeyedAvx2(to, from, width, key);
+  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride)
+    KeyedEightsAvx2(to, from, width, key);
 }
 #endif
 
