@@ -170,8 +170,14 @@ uint64_t CopyFreshRuns(uint64_t fresh, int32_t base, Pixel* to, const Pixel* fro
     const int32_t start = __builtin_ctzll(fresh);
     const uint64_t rest = ~fresh & (~uint64_t{0} << start);
     const int32_t end = rest == 0 ? 64 : __builtin_ctzll(rest);
-    std::memcpy(to + base + start, from + base + start, static_cast<size_t>(end - start) * sizeof(Pixel));
-    copied += static_cast<uint64_t>(end - start);
+    const int32_t count = end - start;
+    if (count <= 8) {
+      // Short runs (the edges of earlier restores) cost less than a call.
+      for (int32_t i = base + start; i < base + end; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to + base + start, from + base + start, static_cast<size_t>(count) * sizeof(Pixel));
+    }
+    copied += static_cast<uint64_t>(count);
     fresh = end == 64 ? 0 : fresh & (~uint64_t{0} << end);
   }
   return copied;
