@@ -18,9 +18,6 @@ namespace kobu {
 
 namespace {
 
-// Overlap lists take room for this many at once, so that objects moving about rarely grow one.
-constexpr size_t kOverlapRoom = 16;
-
 int32_t CorrectedLayer(int32_t layer) {
   return (layer < 0 || layer >= kLayerCount) ? static_cast<int32_t>(klDefaultLayer) : layer;
 }
@@ -71,23 +68,9 @@ void FillRow(ObjectTable& table, int32_t n, const TObjectInfo& info, std::unique
   row.InUse = true;
 }
 
-// Files the object under its current box.
-void IndexBox(ObjectTable& table, int32_t n) {
-  TObjectRow& row = table.Rows[n];
-  table.Boxes.Remove(n, row.IndexedBox);
-  row.IndexedBox = ObjectBox(row);
-  table.Boxes.Insert(n, row.IndexedBox);
-}
-
-void UnindexBox(ObjectTable& table, int32_t n) {
-  TObjectRow& row = table.Rows[n];
-  table.Boxes.Remove(n, row.IndexedBox);
-  row.IndexedBox = Rect{};
-}
-
 // Gives the row back: free, empty, and HighestObject lowered over the free rows at the top.
 void FreeRow(ObjectTable& table, int32_t n) {
-  UnindexBox(table, n);
+  table.Boxes.Unfile(n);
   table.Rows[n] = TObjectRow{};
   table.FreeRows.push(n);
   while (table.HighestObject > 0 && !table.Rows[table.HighestObject].InUse) --table.HighestObject;
@@ -95,6 +78,79 @@ void FreeRow(ObjectTable& table, int32_t n) {
 
 bool SameObject(const ObjectTable& table, int32_t n, uint64_t serial) {
   return table.IsLive(n) && table.Rows[n].Serial == serial;
+}
+
+// Overlap lists grow and shrink as objects wander. A list takes room for twice what it holds
+// when it fills up, and once more when its own object first moves (when the scene around it
+// is made), so that the sizes it goes through afterwards seldom need new memory.
+constexpr size_t kOverlapRoom = 16;
+
+size_t AmpleRoom(size_t size) {
+  return 2 * size + kOverlapRoom;
+}
+bool ShortOfRoom(size_t capacity, size_t size) {
+  return capacity < size + size / 2 + kOverlapRoom / 2;
+}
+
+// Room in the list of row for size entries; moved: the row's object moves, not made.
+void KeepRoom(TObjectRow& row, size_t size, bool moved) {
+  std::vector<int32_t>& list = row.Overlaps;
+  const bool ample = (row.RoomKept || !moved) ? list.capacity() >= std::max(size, kOverlapRoom)
+                                              : !ShortOfRoom(list.capacity(), size);
+  if (!ample) list.reserve(AmpleRoom(size));
+  row.RoomKept = row.RoomKept || moved;
+}
+
+// Room in list for one more entry.
+void MakeRoom(std::vector<int32_t>& list) {
+  if (list.size() == list.capacity()) list.reserve(AmpleRoom(list.size()));
+}
+
+// Takes the last b out of list, keeping the order of the others; false when there is none.
+bool EraseLast(std::vector<int32_t>& list, int32_t b) {
+  const auto last = std::find(list.rbegin(), list.rend(), b);
+  if (last == list.rend()) return false;
+  list.erase(std::next(last).base());
+  return true;
+}
+
+// Puts the last b of list at its end, keeping the order of the others.
+void MoveToEnd(std::vector<int32_t>& list, int32_t b) {
+  const auto last = std::find(list.rbegin(), list.rend(), b);
+  if (last != list.rend()) std::rotate(std::next(last).base(), last.base(), list.end());
+}
+
+// The objects other than n whose boxes meet now, into table.Meeting in ascending order, and
+// of them those whose boxes meet old too (Staying, ascending) and the others (Entering).
+void FindMeeting(ObjectTable& table, int32_t n, const Rect& old, const Rect& now) {
+  table.Meeting.clear();
+  table.Staying.clear();
+  table.Entering.clear();
+  table.Boxes.Query(now, [&](int32_t i, const Rect& box) {
+    if (i == n) return;
+    table.Meeting.push_back(i);
+    (BoxesOverlap(old, box) ? table.Staying : table.Entering).push_back(i);
+  });
+  std::sort(table.Meeting.begin(), table.Meeting.end());
+  std::sort(table.Staying.begin(), table.Staying.end());
+}
+
+// The neighbours' lists are far apart in memory: asking for all of them at once, before
+// walking them one by one, lets the waits for memory overlap.
+void PrefetchLists(const ObjectTable& table, const std::vector<int32_t>& neighbours) {
+  for (const int32_t j : neighbours) __builtin_prefetch(&table.Rows[j]);
+  for (const int32_t j : neighbours) {
+    const std::vector<int32_t>& list = table.Rows[j].Overlaps;
+    if (!list.empty()) __builtin_prefetch(&list.back());
+  }
+}
+
+// A rebuild of n's lists for a box that did not change: the same members, n's own list in
+// ascending order and n last in each of its neighbours' lists.
+void ReorderOverlaps(TVideoForm& form, int32_t n) {
+  std::vector<int32_t>& list = form.Objects.Rows[n].Overlaps;
+  std::sort(list.begin(), list.end());
+  for (const int32_t j : list) MoveToEnd(form.Objects.Rows[j].Overlaps, n);
 }
 
 // The part of the stamped picture that lies in the background buffer, drawn there with the
@@ -204,6 +260,133 @@ void SpatialHash::Clear() {
   large_.clear();
 }
 
+// ---- the box index ------------------------------------------------------------------------
+
+BoxIndex::Cells BoxIndex::CellsOf(const Rect& r) {
+  Cells c;
+  if (r.IsEmpty()) return c;
+  c = {r.Left >> kCellShift, r.Top >> kCellShift, (r.Right - 1) >> kCellShift, (r.Bottom - 1) >> kCellShift};
+  c.Large = (int64_t{c.Right} - c.Left + 1) * (int64_t{c.Bottom} - c.Top + 1) > kMostCells;
+  return c;
+}
+
+size_t BoxIndex::SlotOf(int64_t key) const {
+  const size_t mask = cells_.size() - 1;
+  size_t slot = static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15u) >> (64 - slotBits_));
+  while (cells_[slot].Key != key && cells_[slot].Key != kNoCell) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void BoxIndex::Regrow() {
+  size_t live = 0;
+  for (const Cell& cell : cells_) live += cell.Count > 0 ? 1 : 0;
+  // Room for as many new cells as hold objects now before the next regrowth.
+  int32_t bits = 10;
+  while ((size_t{1} << bits) < 4 * (live + 1)) ++bits;
+  LargeVector<Cell> grown(size_t{1} << bits);
+  std::swap(cells_, grown);
+  slotBits_ = bits;
+  keyedCells_ = live;
+  for (Cell& cell : grown) {
+    if (cell.Count > 0) cells_[SlotOf(cell.Key)] = std::move(cell);
+  }
+}
+
+void BoxIndex::AddTo(int32_t cx, int32_t cy, const Entry& entry, bool moving) {
+  const int64_t key = KeyOf(cx, cy);
+  if (cells_.empty() || (cells_[SlotOf(key)].Key != key && 2 * (keyedCells_ + 1) > cells_.size())) Regrow();
+  Cell& cell = cells_[SlotOf(key)];
+  if (cell.Count >= kNearEntries) {
+    // The only step that may fail. Cells fill and empty as objects wander: room to spare
+    // whenever a cell fills up, and once when objects first move into it.
+    const size_t size = cell.More.size(), capacity = cell.More.capacity();
+    if (size == capacity || (moving && !cell.RoomKept && ShortOfRoom(capacity, size)))
+      cell.More.reserve(AmpleRoom(size));
+    cell.RoomKept = cell.RoomKept || moving;
+    cell.More.push_back(entry);
+  }
+  if (cell.Count < kNearEntries) cell.Near[static_cast<size_t>(cell.Count)] = entry;
+  if (cell.Key != key) ++keyedCells_;
+  cell.Key = key;
+  ++cell.Count;
+}
+
+BoxIndex::Entry* BoxIndex::EntryOf(int32_t cx, int32_t cy, int32_t id) {
+  Cell* cell = Find(KeyOf(cx, cy));
+  if (cell == nullptr) return nullptr;
+  for (int32_t k = 0; k < cell->Count; ++k) {
+    if (cell->At(k).Id == id) return &cell->At(k);
+  }
+  return nullptr;
+}
+
+void BoxIndex::RemoveFrom(int32_t cx, int32_t cy, int32_t id) {
+  Entry* entry = EntryOf(cx, cy, id);
+  if (entry == nullptr) return;
+  // The last entry takes the place of the one leaving.
+  Cell& cell = *Find(KeyOf(cx, cy));
+  *entry = cell.At(cell.Count - 1);
+  if (cell.Count > kNearEntries) cell.More.pop_back();
+  --cell.Count;
+}
+
+void BoxIndex::AddToCells(const Cells& to, const Cells& except, const Entry& entry, bool moving) {
+  if (to.Large) return;
+  for (int32_t cy = to.Top; cy <= to.Bottom; ++cy) {
+    for (int32_t cx = to.Left; cx <= to.Right; ++cx) {
+      if (except.Holds(cx, cy)) continue;
+      try {
+        AddTo(cx, cy, entry, moving);
+      } catch (...) {
+        // Out of the cells entered so far, so that the id stays where it was.
+        for (int32_t y = to.Top; y <= cy; ++y) {
+          for (int32_t x = to.Left; x <= to.Right && (y < cy || x < cx); ++x)
+            if (!except.Holds(x, y)) RemoveFrom(x, y, entry.Id);
+        }
+        throw;
+      }
+    }
+  }
+}
+
+void BoxIndex::LeaveCells(const Cells& from, const Cells& except, int32_t id, const Rect& box) {
+  if (from.Large) return;
+  for (int32_t cy = from.Top; cy <= from.Bottom; ++cy) {
+    for (int32_t cx = from.Left; cx <= from.Right; ++cx) {
+      if (!except.Holds(cx, cy)) {
+        RemoveFrom(cx, cy, id);
+      } else if (Entry* entry = EntryOf(cx, cy, id)) {
+        entry->Box = box;
+      }
+    }
+  }
+}
+
+void BoxIndex::File(int32_t id, const Rect& box) {
+  const auto at = static_cast<size_t>(id);
+  if (at >= boxes_.size()) boxes_.resize(at + 1);
+  const Cells from = CellsOf(boxes_[at]), to = CellsOf(box);
+  if (to.Large && !from.Large) large_.push_back(id);
+  try {
+    AddToCells(to, from, Entry{box, id}, !boxes_[at].IsEmpty());
+  } catch (...) {
+    if (to.Large && !from.Large) large_.pop_back();
+    throw;
+  }
+  if (from.Large && !to.Large) large_.erase(std::find(large_.begin(), large_.end(), id));
+  LeaveCells(from, to, id, box);
+  boxes_[at] = box;
+}
+
+void BoxIndex::Unfile(int32_t id) {
+  const auto at = static_cast<size_t>(id);
+  if (at >= boxes_.size()) return;
+  const Cells from = CellsOf(boxes_[at]);
+  if (from.Large) large_.erase(std::find(large_.begin(), large_.end(), id));
+  LeaveCells(from, Cells{}, id, Rect{});
+  boxes_[at] = Rect{};
+}
+
 std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) {
   std::vector<int32_t> found;
   ObjectsMeeting(r, except, found);
@@ -212,21 +395,9 @@ std::vector<int32_t> ObjectTable::ObjectsMeeting(const Rect& r, int32_t except) 
 
 void ObjectTable::ObjectsMeeting(const Rect& r, int32_t except, std::vector<int32_t>& found) {
   found.clear();
-  if (r.IsEmpty()) return;
-  Seen.resize(Rows.size());
-  if (++SeenQuery == 0) {
-    std::fill(Seen.begin(), Seen.end(), 0);
-    SeenQuery = 1;
-  }
-  if (found.capacity() < kOverlapRoom) found.reserve(kOverlapRoom);
-  const auto consider = [&](int32_t i) {
-    if (i == except || i < 1 || i > HighestObject || Seen[i] == SeenQuery) return;
-    Seen[i] = SeenQuery;
-    if (Rows[i].InUse && BoxesOverlap(r, ObjectBox(Rows[i]))) found.push_back(i);
-  };
-  if (!Boxes.Query(r, consider)) {
-    for (int32_t i = 1; i <= HighestObject; ++i) consider(i);
-  }
+  Boxes.Query(r, [&](int32_t i, const Rect&) {
+    if (i != except) found.push_back(i);
+  });
   std::sort(found.begin(), found.end());
 }
 
@@ -264,7 +435,7 @@ void ObjectTable::CheckObject(int32_t n) const {
   if (actual != expected) Inconsistent("overlap list not exact", n);
   if (listing != expected) Inconsistent("overlap lists not symmetric", n);
   if (row.Layer < 0 || row.Layer >= kLayerCount) Inconsistent("layer out of range", n);
-  if (!(row.IndexedBox == ObjectBox(row))) Inconsistent("filed under an old box", n);
+  if (!(Boxes.BoxOf(n) == ObjectBox(row))) Inconsistent("filed under an old box", n);
   const auto& layer = Layers[row.Layer].Objects;
   if (Occurrences(layer, n) != 1) Inconsistent("not once in its layer", n);
   const TObjectRow* previous = nullptr;
@@ -361,29 +532,42 @@ void TVideoForm::MarkObjectAndOverlaps(int32_t n) {
 }
 
 void TVideoForm::BuildOverlaps(int32_t n) {
-  // Out of its old neighbours' lists first: the lists say who shares pixels now.
-  for (int32_t j : Objects.Rows[n].Overlaps) RemoveOverlap(j, n);
-  IndexBox(Objects, n);
-  // Into the list's own storage, which a move of the object then reuses.
-  Objects.ObjectsMeeting(ObjectBox(Objects.Rows[n]), n, Objects.Rows[n].Overlaps);
-  for (int32_t i : Objects.Rows[n].Overlaps) AddOverlap(i, n);
+  TObjectRow& row = Objects.Rows[n];
+  const Rect old = Objects.Boxes.BoxOf(n), now = ObjectBox(row);
+  if (old == now) {
+    ReorderOverlaps(*this, n);
+    return;
+  }
+  // Everything that can fail comes first, so that a failure leaves the lists as they were.
+  FindMeeting(Objects, n, old, now);
+  for (const int32_t i : Objects.Entering) MakeRoom(Objects.Rows[i].Overlaps);
+  KeepRoom(row, Objects.Meeting.size(), !old.IsEmpty());
+  Objects.Boxes.File(n, now);
+  PrefetchLists(Objects, row.Overlaps);
+  // Neighbours that stay list n last, as when it leaves their lists and comes back.
+  for (const int32_t j : row.Overlaps) {
+    std::vector<int32_t>& list = Objects.Rows[j].Overlaps;
+    if (std::binary_search(Objects.Staying.begin(), Objects.Staying.end(), j)) {
+      MoveToEnd(list, n);
+    } else {
+      EraseLast(list, n);
+    }
+  }
+  for (const int32_t i : Objects.Entering) Objects.Rows[i].Overlaps.push_back(n);
+  row.Overlaps.assign(Objects.Meeting.begin(), Objects.Meeting.end());
 }
 
 bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
   std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
   if (std::find(list.begin(), list.end(), b) != list.end()) return false;
   if (!BoxesOverlap(ObjectBox(Objects.Rows[a]), ObjectBox(Objects.Rows[b]))) return false;
-  if (list.size() == list.capacity()) list.reserve(std::max(kOverlapRoom, 2 * list.size()));
+  MakeRoom(list);
   list.push_back(b);
   return true;
 }
 
 bool TVideoForm::RemoveOverlap(int32_t a, int32_t b) {
-  std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
-  const auto last = std::find(list.rbegin(), list.rend(), b);
-  if (last == list.rend()) return false;
-  list.erase(std::next(last).base());
-  return true;
+  return EraseLast(Objects.Rows[a].Overlaps, b);
 }
 
 void TVideoForm::InsertInLayer(int32_t n) {
@@ -401,13 +585,14 @@ void TVideoForm::RemoveFromLayer(int32_t n) {
 }
 
 void TVideoForm::ResortInLayer(int32_t n) {
-  // The same node, taken out and put back under the new key: nothing is allocated.
   TObjectRow& row = Objects.Rows[n];
   const LayerEntry old{row.LayerKey, row.LayerStamp, n};
-  row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
-  row.LayerStamp = Objects.NextLayerStamp++;
-  if (!Objects.Layers[row.Layer].Objects.Move(old, LayerEntry{row.LayerKey, row.LayerStamp, n}))
-    Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
+  const LayerEntry now{static_cast<int64_t>(row.Y) + row.Baseline, Objects.NextLayerStamp, n};
+  LayerList& layer = Objects.Layers[row.Layer].Objects;
+  if (!layer.Move(old, now)) layer.Insert(now);
+  row.LayerKey = now.Key;
+  row.LayerStamp = now.Stamp;
+  ++Objects.NextLayerStamp;
 }
 
 }  // namespace kobu

@@ -3,7 +3,9 @@
 // together.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,14 +14,23 @@
 #include <queue>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagestore/bkbitmap2.h"
 #include "platform/Geometry.h"
+#include "platform/LargeBuffer.h"
 
 namespace kobu {
 
 constexpr int32_t kLayerCount = 17;
+
+// Objects overlap when they share at least one pixel; objects that only touch do not, and an
+// empty box meets nothing.
+inline bool BoxesOverlap(const Rect& a, const Rect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom && a.Left < a.Right &&
+         b.Left < b.Right && a.Top < a.Bottom && b.Top < b.Bottom;
+}
 
 // Rectangles by the 32 x 32 cells of the plane they cover, the cells hashed into a fixed
 // number of buckets, so that finding what may meet a rectangle costs what lies near it rather
@@ -74,34 +85,6 @@ class SpatialHash {
   std::vector<bool> listed_ = std::vector<bool>(kBucketCount);
 };
 
-struct TObjectRow {
-  bool InUse = false;
-  bool Dirty = false;  // to be drawn by the next objects pass; also "already restored"
-  uint32_t Flags = 0;
-  int32_t X = 0;
-  int32_t Y = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int32_t Layer = 0;
-  int32_t Baseline = 0;
-  int32_t Frame = 0;
-  uint8_t Clickable = 0;
-  std::unique_ptr<TBitmap2> Picture;
-  std::vector<int32_t> Overlaps;  // OverlapCount is Overlaps.size()
-  uint32_t HintShownAt = 0;       // on a hint popup's own object: when the hint was made
-  int32_t HintPopup = 0;
-  std::string HintText;
-  int32_t MarkerPopup = 0;
-  // The picture of a popup, hint, marker or the floating text: the host's object exports
-  // leave such rows alone.
-  bool EngineOwned = false;
-  int64_t LayerKey = 0;        // the Y + Baseline the object is sorted under in its layer
-  uint64_t LayerStamp = 0;     // when it was put in its layer
-  int32_t ListedDirtyIn = -1;  // the layer whose DirtyObjects lists it, or -1
-  Rect IndexedBox;             // the box the object is filed under in ObjectTable::Boxes
-  uint64_t Serial = 0;         // which object holds the row, so a reused index can be told apart
-};
-
 // One object's place in its layer: ascending Y + Baseline; among equal keys the one inserted
 // last comes first.
 struct LayerEntry {
@@ -116,11 +99,13 @@ struct LayerOrder {
   }
 };
 
-// The objects of one layer in drawing order, walked as object indexes. A tree, so that a move
-// re-sorts its object without shifting the others.
+// The objects of one layer in drawing order, walked as object indexes. The entries lie in
+// sorted runs of at most kMostInRun, and the first entry of every run is kept again in one
+// small array: finding a place reads that array and one run, a move within a run shifts only
+// the entries it passes, and the runs keep their memory as they fill and empty.
 class LayerList {
  public:
-  using Entries = std::set<LayerEntry, LayerOrder>;
+  using Run = std::vector<LayerEntry>;
   class Iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -129,41 +114,192 @@ class LayerList {
     using pointer = const int32_t*;
     using reference = int32_t;
     Iterator() = default;
-    explicit Iterator(Entries::const_iterator at) : at_(at) {}
-    int32_t operator*() const { return at_->Object; }
+    Iterator(const std::vector<Run>* runs, size_t run, size_t at) : runs_(runs), run_(run), at_(at) {}
+    int32_t operator*() const { return (*runs_)[run_][at_].Object; }
     Iterator& operator++() {
-      ++at_;
+      if (++at_ == (*runs_)[run_].size()) ++run_, at_ = 0;
       return *this;
     }
     Iterator operator++(int) {
       Iterator before = *this;
-      ++at_;
+      ++*this;
       return before;
     }
-    bool operator==(const Iterator& other) const { return at_ == other.at_; }
-    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+    bool operator==(const Iterator& other) const { return run_ == other.run_ && at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return !(*this == other); }
 
    private:
-    Entries::const_iterator at_;
+    const std::vector<Run>* runs_ = nullptr;
+    size_t run_ = 0, at_ = 0;
   };
-  Iterator begin() const { return Iterator(entries_.begin()); }
-  Iterator end() const { return Iterator(entries_.end()); }
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
-  void Insert(const LayerEntry& e) { entries_.insert(e); }
-  bool Erase(const LayerEntry& e) { return entries_.erase(e) != 0; }
-  // Gives the entry a new place without giving its node back (no allocation). False when
-  // the entry is not there.
-  bool Move(const LayerEntry& from, const LayerEntry& to) {
-    auto node = entries_.extract(from);
-    if (node.empty()) return false;
-    node.value() = to;
-    entries_.insert(std::move(node));
-    return true;
+  Iterator begin() const { return Iterator(&runs_, 0, 0); }
+  Iterator end() const { return Iterator(&runs_, runs_.size(), 0); }
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  // Puts e in its place; on failure (memory) nothing changes.
+  void Insert(const LayerEntry& e);
+  // False when e is not there. Allocates nothing.
+  bool Erase(const LayerEntry& e);
+  // Gives the entry from the value to and its place in the order; false (and no change) when
+  // from is not there. On failure (memory) nothing changes.
+  bool Move(const LayerEntry& from, const LayerEntry& to);
+
+ private:
+  static constexpr size_t kMostInRun = 64;
+  size_t RunFor(const LayerEntry& e) const;  // the run e belongs in; runs_ is not empty
+  void Prepare();                            // the memory one insertion may need
+  void InsertPrepared(const LayerEntry& e);  // after Prepare: allocates nothing
+  Run TakeSpare();                           // after Prepare: a run with room for kMostInRun + 1
+  void GiveBack(Run& run);                   // keeps its memory when there is room for it
+  void EraseAt(size_t k, Run::iterator at);
+  void RemoveRun(size_t k);
+
+  std::vector<Run> runs_;           // none of them empty
+  std::vector<LayerEntry> firsts_;  // runs_[k].front() for every k
+  std::vector<Run> spare_;          // emptied runs, with their memory
+  size_t count_ = 0;
+};
+
+// The live objects by the 32 x 32 cells of the plane their boxes cover, so that finding what
+// meets a rectangle costs what lies near it rather than everything. Each cell that holds
+// objects keeps their ids and boxes side by side, the first few inside the cell itself, so a
+// query reads memory in order instead of looking each box up; the cells are found by their
+// position in an open-addressed table. A box over very many cells is kept in a list that
+// every query looks at.
+//
+// A query names each object once without marking what it has seen: an object sits in every
+// cell its box covers, and is named only from the first of them (top-left) that the query
+// covers too.
+class BoxIndex {
+ public:
+  // Files id under box, or moves it there from the box it is filed under: the cells the box
+  // leaves or enters change, the others take the new box. An empty box is filed in no cell.
+  // On failure (memory) id stays as it was.
+  void File(int32_t id, const Rect& box);
+  void Unfile(int32_t id);
+  // The box id is filed under; empty when it is not filed.
+  Rect BoxOf(int32_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < boxes_.size() ? boxes_[static_cast<size_t>(id)] : Rect{};
+  }
+
+  // Calls visit(id, box) once for every filed id whose box shares a pixel with r, in no order
+  // (ascending when r covers too many cells, and every box is looked at instead).
+  template <typename Visit>
+  void Query(const Rect& r, Visit&& visit) const {
+    if (r.IsEmpty()) return;
+    const Cells q = CellsOf(r);
+    if (q.Large) {
+      for (size_t id = 0; id < boxes_.size(); ++id)
+        if (BoxesOverlap(boxes_[id], r)) visit(static_cast<int32_t>(id), boxes_[id]);
+      return;
+    }
+    for (const int32_t id : large_) {
+      const Rect& b = boxes_[static_cast<size_t>(id)];
+      if (BoxesOverlap(b, r)) visit(id, b);
+    }
+    for (int32_t cy = q.Top; cy <= q.Bottom; ++cy) {
+      for (int32_t cx = q.Left; cx <= q.Right; ++cx) {
+        const Cell* cell = Find(KeyOf(cx, cy));
+        if (cell == nullptr) continue;
+        cell->ForEach([&](const Entry& e) {
+          const bool first = std::max(e.Box.Left >> kCellShift, q.Left) == cx &&
+                             std::max(e.Box.Top >> kCellShift, q.Top) == cy;
+          if (first && BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
+        });
+      }
+    }
   }
 
  private:
-  Entries entries_;
+  static constexpr int kCellShift = 5;
+  static constexpr int64_t kMostCells = 1024;
+  static constexpr int64_t kNoCell = INT64_MIN;
+  static constexpr int32_t kNearEntries = 4;
+  // The cells a box covers, inclusive; none when Right < Left; Large when too many to file.
+  struct Cells {
+    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool Large = false;
+    bool Holds(int32_t cx, int32_t cy) const {
+      return !Large && cx >= Left && cx <= Right && cy >= Top && cy <= Bottom;
+    }
+  };
+  struct Entry {
+    Rect Box;
+    int32_t Id = 0;
+  };
+  struct Cell {
+    int64_t Key = kNoCell;
+    int32_t Count = 0;
+    bool RoomKept = false;                   // More took room to spare for moving objects
+    std::array<Entry, kNearEntries> Near{};  // the first entries
+    std::vector<Entry> More;                 // the others
+    Entry& At(int32_t k) {
+      return k < kNearEntries ? Near[static_cast<size_t>(k)] : More[static_cast<size_t>(k - kNearEntries)];
+    }
+    template <typename F>
+    void ForEach(F&& f) const {
+      const int32_t near = std::min(Count, kNearEntries);
+      for (int32_t k = 0; k < near; ++k) f(Near[static_cast<size_t>(k)]);
+      for (const Entry& e : More) f(e);
+    }
+  };
+  static Cells CellsOf(const Rect& r);
+  static int64_t KeyOf(int32_t cx, int32_t cy) {
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 |
+                                static_cast<uint32_t>(cy));
+  }
+  size_t SlotOf(int64_t key) const;  // where key is, or the free slot where it would go
+  const Cell* Find(int64_t key) const {
+    if (cells_.empty()) return nullptr;
+    const Cell& cell = cells_[SlotOf(key)];
+    return cell.Key == key ? &cell : nullptr;
+  }
+  Cell* Find(int64_t key) { return const_cast<Cell*>(std::as_const(*this).Find(key)); }
+  // May fail for memory, changing nothing. moving: the entry's object was filed elsewhere.
+  void AddTo(int32_t cx, int32_t cy, const Entry& entry, bool moving);
+  Entry* EntryOf(int32_t cx, int32_t cy, int32_t id);
+  void RemoveFrom(int32_t cx, int32_t cy, int32_t id);  // allocates nothing
+  void AddToCells(const Cells& to, const Cells& except, const Entry& entry, bool moving);
+  // Removes id from the cells of from outside except, and gives it box in those of both.
+  void LeaveCells(const Cells& from, const Cells& except, int32_t id, const Rect& box);
+  void Regrow();  // a table with room, without the cells that emptied
+
+  LargeVector<Rect> boxes_;  // by id
+  LargeVector<Cell> cells_;  // empty, or a power of two of slots, at most half of them keyed
+  int32_t slotBits_ = 0;
+  size_t keyedCells_ = 0;
+  std::vector<int32_t> large_;
+};
+
+// The fields that a move and a restore look at for each neighbour (whether it is live or
+// dirty, its overlap list, its box and layer) fill the first cache line of the row; rows
+// start on cache lines.
+struct alignas(64) TObjectRow {
+  bool InUse = false;
+  bool Dirty = false;     // to be drawn by the next objects pass; also "already restored"
+  bool RoomKept = false;  // Overlaps took room to spare
+  uint8_t Clickable = 0;
+  // The picture of a popup, hint, marker or the floating text: the host's object exports
+  // leave such rows alone.
+  bool EngineOwned = false;
+  std::vector<int32_t> Overlaps;  // OverlapCount is Overlaps.size()
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Layer = 0;
+  int32_t ListedDirtyIn = -1;  // the layer whose DirtyObjects lists it, or -1
+  int32_t Baseline = 0;
+  int32_t Frame = 0;
+  uint32_t Flags = 0;
+  int32_t HintPopup = 0;
+  int32_t MarkerPopup = 0;
+  uint32_t HintShownAt = 0;  // on a hint popup's own object: when the hint was made
+  int64_t LayerKey = 0;      // the Y + Baseline the object is sorted under in its layer
+  uint64_t LayerStamp = 0;   // when it was put in its layer
+  std::unique_ptr<TBitmap2> Picture;
+  uint64_t Serial = 0;  // which object holds the row, so a reused index can be told apart
+  std::string HintText;
 };
 
 struct TLayerRow {
@@ -175,16 +311,17 @@ struct TLayerRow {
 };
 
 struct ObjectTable {
-  std::vector<TObjectRow> Rows = std::vector<TObjectRow>(1);  // Rows[0] is never used
+  LargeVector<TObjectRow> Rows = LargeVector<TObjectRow>(1);  // Rows[0] is never used
   int32_t HighestObject = 0;
   std::array<TLayerRow, kLayerCount> Layers;
   uint64_t NextSerial = 1;
   uint64_t NextLayerStamp = 1;
   // The free rows at or below ObjectCapacity, lowest on top.
   std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> FreeRows;
-  SpatialHash Boxes;           // the live objects by their boxes
-  std::vector<uint32_t> Seen;  // per row: the query that last named it
-  uint32_t SeenQuery = 0;
+  BoxIndex Boxes;  // the live objects by their boxes
+  // Working space of BuildOverlaps: the objects meeting the new box, in ascending order, and
+  // of them those that met the old box too and those that did not.
+  std::vector<int32_t> Meeting, Staying, Entering;
 
   // The live objects whose boxes meet r, in ascending order.
   std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
@@ -208,12 +345,6 @@ struct ObjectTable {
 // bottom exclusive; empty for a negative size. Creation and moves make sure the sums fit.
 inline Rect ObjectBox(const TObjectRow& row) {
   return {row.X, row.Y, row.X + row.Width, row.Y + row.Height};
-}
-
-// Objects overlap when they share at least one pixel; objects that only touch do not.
-inline bool BoxesOverlap(const Rect& a, const Rect& b) {
-  Rect shared;
-  return IntersectRect(shared, a, b);
 }
 
 }  // namespace kobu

@@ -152,7 +152,7 @@ class TVideoForm {
     // rebuild's DamageRegion is pending) a restore asks it instead of the filed rectangles.
     static constexpr int64_t kMostMaskPixels = int64_t{1} << 26;
     int32_t MaskWidth = 0, MaskHeight = 0, MaskWords = 0;
-    std::vector<uint64_t> Mask;
+    LargeVector<uint64_t> Mask;  // huge pages for big workspaces
     Rect MaskBounds;  // where bits may be set
     std::vector<Rect> Open, Next;
     std::vector<int32_t> Runs;

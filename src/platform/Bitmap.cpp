@@ -90,7 +90,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     surface_.swap(other.surface_);
   other.width_ = 0;
   other.height_ = 0;
-  other.pixels_ = std::vector<Pixel>();
+  other.pixels_ = LargeVector<Pixel>();
   other.Rebind();
   Rebind();
   return *this;
@@ -100,7 +100,7 @@ Bitmap::~Bitmap() = default;
 
 void Bitmap::SetSize(int32_t width, int32_t height) {
   if (width == width_ && height == height_) return;
-  std::vector<Pixel> resized(CheckedPixelCount(width, height), kWhite);
+  LargeVector<Pixel> resized(CheckedPixelCount(width, height), kWhite);
   int32_t keepWidth = std::min(width, width_);
   int32_t keepHeight = std::min(height, height_);
   for (int32_t y = 0; keepWidth > 0 && y < keepHeight; ++y)

@@ -10,6 +10,7 @@
 
 #include "Colour.h"
 #include "Geometry.h"
+#include "LargeBuffer.h"
 
 namespace kobu {
 
@@ -65,7 +66,7 @@ class Bitmap {
 
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<Pixel> pixels_;
+  LargeVector<Pixel> pixels_;  // big pictures on huge pages
   bool transparent_ = false;
   TransparentMode mode_ = TransparentMode::Auto;
   Pixel fixedColour_ = kWhite;

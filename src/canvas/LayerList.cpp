@@ -1,0 +1,144 @@
+// LayerList: the drawing order of one layer as sorted runs of entries, each run holding room
+// for one entry more than kMostInRun so that an insertion never moves a run's memory. Every
+// step that may need memory (a run for a split, room for one more run) is taken first, so a
+// failure changes nothing.
+#include <algorithm>
+
+#include "canvas/ObjectTable.h"
+
+namespace kobu {
+
+namespace {
+
+constexpr size_t kSpareRuns = 8;
+
+bool SameEntry(const LayerEntry& a, const LayerEntry& b) {
+  return a.Key == b.Key && a.Stamp == b.Stamp && a.Object == b.Object;
+}
+
+template <class T>
+void RoomForOneMore(std::vector<T>& v) {
+  if (v.size() == v.capacity()) v.reserve(2 * v.size() + 4);
+}
+
+// The place of e in the run, or end when it is not there.
+LayerList::Run::iterator Find(LayerList::Run& run, const LayerEntry& e) {
+  const auto at = std::lower_bound(run.begin(), run.end(), e, LayerOrder{});
+  return at != run.end() && SameEntry(*at, e) ? at : run.end();
+}
+
+}  // namespace
+
+size_t LayerList::RunFor(const LayerEntry& e) const {
+  // The last run whose first entry does not come after e; the first run for an e before all.
+  const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), e, LayerOrder{});
+  return after == firsts_.begin() ? 0 : static_cast<size_t>(after - firsts_.begin()) - 1;
+}
+
+void LayerList::Prepare() {
+  if (spare_.capacity() < kSpareRuns) spare_.reserve(kSpareRuns);
+  if (spare_.empty()) {
+    Run run;
+    run.reserve(kMostInRun + 1);
+    spare_.push_back(std::move(run));
+  }
+  RoomForOneMore(runs_);
+  RoomForOneMore(firsts_);
+}
+
+LayerList::Run LayerList::TakeSpare() {
+  Run run = std::move(spare_.back());
+  spare_.pop_back();
+  return run;
+}
+
+void LayerList::GiveBack(Run& run) {
+  run.clear();
+  if (spare_.size() < spare_.capacity()) spare_.push_back(std::move(run));
+}
+
+void LayerList::InsertPrepared(const LayerEntry& e) {
+  ++count_;
+  if (runs_.empty()) {
+    runs_.push_back(TakeSpare());
+    runs_.front().push_back(e);
+    firsts_.push_back(e);
+    return;
+  }
+  const size_t k = RunFor(e);
+  Run& run = runs_[k];
+  run.insert(std::lower_bound(run.begin(), run.end(), e, LayerOrder{}), e);
+  firsts_[k] = run.front();
+  if (run.size() <= kMostInRun) return;
+  // The upper half goes to a run of its own after this one.
+  Run upper = TakeSpare();
+  const auto half = run.begin() + static_cast<std::ptrdiff_t>(run.size() / 2);
+  upper.assign(half, run.end());
+  run.erase(half, run.end());
+  firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(k) + 1, upper.front());
+  runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(upper));
+}
+
+void LayerList::RemoveRun(size_t k) {
+  GiveBack(runs_[k]);
+  runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(k));
+  firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void LayerList::EraseAt(size_t k, Run::iterator at) {
+  Run& run = runs_[k];
+  run.erase(at);
+  --count_;
+  if (run.empty()) return RemoveRun(k);
+  firsts_[k] = run.front();
+  // A run down to a quarter joins a neighbour that has room for it.
+  if (run.size() >= kMostInRun / 4) return;
+  if (k + 1 < runs_.size() && run.size() + runs_[k + 1].size() <= kMostInRun) {
+    run.insert(run.end(), runs_[k + 1].begin(), runs_[k + 1].end());
+    RemoveRun(k + 1);
+  } else if (k > 0 && runs_[k - 1].size() + run.size() <= kMostInRun) {
+    runs_[k - 1].insert(runs_[k - 1].end(), run.begin(), run.end());
+    RemoveRun(k);
+  }
+}
+
+void LayerList::Insert(const LayerEntry& e) {
+  Prepare();
+  InsertPrepared(e);
+}
+
+bool LayerList::Erase(const LayerEntry& e) {
+  if (runs_.empty()) return false;
+  const size_t k = RunFor(e);
+  const auto at = Find(runs_[k], e);
+  if (at == runs_[k].end()) return false;
+  EraseAt(k, at);
+  return true;
+}
+
+bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
+  if (runs_.empty()) return false;
+  const size_t k = RunFor(from);
+  Run& run = runs_[k];
+  const auto at = Find(run, from);
+  if (at == run.end()) return false;
+  if (RunFor(to) != k) {
+    Prepare();
+    EraseAt(k, at);
+    InsertPrepared(to);
+    return true;
+  }
+  // Within the run: the entries between the old place and the new one shift by one.
+  const auto place = std::lower_bound(run.begin(), run.end(), to, LayerOrder{});
+  if (place > at) {
+    std::rotate(at, at + 1, place);
+    *(place - 1) = to;
+  } else {
+    std::rotate(place, at, at + 1);
+    *place = to;
+  }
+  firsts_[k] = run.front();
+  return true;
+}
+
+}  // namespace kobu
