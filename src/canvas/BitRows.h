@@ -57,6 +57,26 @@ void ForEachRun(const uint64_t* row, int32_t left, int32_t right, bool set, Run&
   if (start >= 0) run(start, right);
 }
 
+// Sets the bits of columns left .. right - 1 in rows top .. bottom - 1 of a mask whose rows
+// are words apart.
+inline void SetRectBits(uint64_t* mask, size_t words, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom) {
+  if (left >= right || top >= bottom) return;
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  uint64_t* row = mask + static_cast<size_t>(top) * words;
+  if (last - first <= 1) {
+    // Most rectangles are narrow: one or two words a row.
+    const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+    const uint64_t firstBits = first == last ? head & tail : head, lastBits = first == last ? 0 : tail;
+    for (int32_t y = top; y < bottom; ++y, row += words) {
+      row[first] |= firstBits;
+      row[last] |= lastBits;
+    }
+    return;
+  }
+  for (int32_t y = top; y < bottom; ++y, row += words) SetBits(row, left, right, true);
+}
+
 // The count (1 .. 64) bits of columns start .. start + count - 1, column start in bit 0.
 inline uint64_t BitsAt(const uint64_t* row, int32_t start, int32_t count) {
   const int32_t k = start >> 6, shift = start & 63;

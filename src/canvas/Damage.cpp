@@ -129,7 +129,7 @@ void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
 
 // Sets the mask's bits of area.
 void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
-  for (int32_t y = area.Top; y < area.Bottom; ++y) SetBits(MaskRow(d, y), area.Left, area.Right, true);
+  SetRectBits(d.Mask.data(), static_cast<size_t>(d.MaskWords), area.Left, area.Top, area.Right, area.Bottom);
 }
 
 enum class Marked { None, Some, All };
@@ -162,9 +162,55 @@ bool BuffersMatchMask(const TVideoForm& form) {
 
 // Row by row: the runs of pixels the mask does not name yet are copied, then all of the row's
 // part is named. Nothing is clipped here: area lies within both buffers.
+// The pixels of one mask word's unrestored bits (fresh), from BackgroundBuffer's row onto
+// WorkBuffer's, column base for bit 0. Returns how many.
+uint64_t CopyFreshRuns(uint64_t fresh, int32_t base, Pixel* to, const Pixel* from) {
+  uint64_t copied = 0;
+  while (fresh != 0) {
+    const int32_t start = __builtin_ctzll(fresh);
+    const uint64_t rest = ~fresh & (~uint64_t{0} << start);
+    const int32_t end = rest == 0 ? 64 : __builtin_ctzll(rest);
+    const int32_t count = end - start;
+    if (count <= 8) {
+      // Short runs (the edges of earlier restores) cost less than a call.
+      for (int32_t i = base + start; i < base + end; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to + base + start, from + base + start, static_cast<size_t>(count) * sizeof(Pixel));
+    }
+    copied += static_cast<uint64_t>(count);
+    fresh = end == 64 ? 0 : fresh & (~uint64_t{0} << end);
+  }
+  return copied;
+}
+
+// An area whose rows lie within two words of the mask (most objects): the words are tested
+// and set at once, and a row that is all restored costs a test.
+void RestoreNarrowRowsUnmarked(TVideoForm& form, const Rect& area) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (area.Left & 63),
+                 tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
+  const uint64_t firstBits = first == last ? head & tail : head, lastBits = first == last ? 0 : tail;
+  uint64_t restored = 0;
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    uint64_t* bits = MaskRow(d, y);
+    const uint64_t freshFirst = ~bits[first] & firstBits;
+    const uint64_t freshLast = lastBits == 0 ? 0 : ~bits[last] & lastBits;
+    if ((freshFirst | freshLast) == 0) continue;
+    bits[first] |= firstBits;
+    if (lastBits != 0) bits[last] |= lastBits;
+    Pixel* to = form.WorkBuffer.Row(y);
+    const Pixel* from = form.BackgroundBuffer.Row(y);
+    restored += CopyFreshRuns(freshFirst, first * 64, to, from);
+    restored += CopyFreshRuns(freshLast, last * 64, to, from);
+  }
+  form.Counters.Restored += restored;
+}
+
 // Sixty-four columns at a time: a piece all restored is skipped, one not restored at all is
 // copied whole, and the others by their runs of unrestored pixels.
 void RestoreRowsUnmarked(TVideoForm& form, const Rect& area) {
+  if ((area.Right - 1) / 64 - area.Left / 64 <= 1) return RestoreNarrowRowsUnmarked(form, area);
   TVideoForm::DamageList& d = form.DamageRects;
   uint64_t restored = 0;
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
@@ -177,14 +223,7 @@ void RestoreRowsUnmarked(TVideoForm& form, const Rect& area) {
       uint64_t fresh = ~BitsAt(bits, x, count) & all;
       if (fresh == 0) continue;
       SetBitsAt(bits, x, count);
-      while (fresh != 0) {
-        const int32_t start = __builtin_ctzll(fresh);
-        const uint64_t rest = ~fresh & (~uint64_t{0} << start);
-        const int32_t end = rest == 0 ? 64 : __builtin_ctzll(rest);
-        std::memcpy(to + x + start, from + x + start, static_cast<size_t>(end - start) * sizeof(Pixel));
-        restored += static_cast<uint64_t>(end - start);
-        fresh = end == 64 ? 0 : fresh & (~uint64_t{0} << end);
-      }
+      restored += CopyFreshRuns(fresh, x, to, from);
     }
   }
   form.Counters.Restored += restored;
@@ -316,8 +355,7 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   const int64_t dx = ScreenShift.X, dy = ScreenShift.Y;
   const Rect moved{Clamp64(rect.Left + dx), Clamp64(rect.Top + dy), Clamp64(rect.Right + dx),
                    Clamp64(rect.Bottom + dy)};
-  const Rect inWindow = Intersection(moved, Rect{0, 0, GetWindow().Width(), GetWindow().Height()});
-  if (!inWindow.IsEmpty()) GetWindow().Invalidate(inWindow);
+  GetWindow().Invalidate(moved);  // which keeps only the window's part
 }
 
 void TVideoForm::RestoreUnderObject(int32_t id) {

@@ -83,8 +83,7 @@ void MarkMask(TVideoForm::ViewCopyMask& m, const Rect& r) {
   const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, m.Height);
   if (left >= right || top >= bottom) return;
   m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
-  uint64_t* row = m.Bits.data() + static_cast<size_t>(top) * m.Words;
-  for (int32_t y = top; y < bottom; ++y, row += m.Words) SetBits(row, left, right, true);
+  SetRectBits(m.Bits.data(), static_cast<size_t>(m.Words), left, top, right, bottom);
 }
 
 // Marks the part of workspace rectangle r that lies in visible (the view's workspace area).
@@ -293,6 +292,14 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
   if (fullRedraw) {
     order.clear();
     for (const int32_t n : layer.Objects) order.push_back(n);
+    return;
+  }
+  // Every dirty object of the layer is listed, so when many are, a walk of the layer in its
+  // order picks the same ones faster than sorting them.
+  if (order.size() > layer.Objects.size() / 8) {
+    order.clear();
+    for (const int32_t n : layer.Objects)
+      if (form.Objects.Rows[n].Dirty) order.push_back(n);
     return;
   }
   std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });

@@ -43,7 +43,8 @@ int64_t SampleOffset(int64_t i, int64_t sourceLength, int64_t destLength) {
 #define KOBU_KEYED_AVX2 1
 // As CopyKeyed below, eight pixels at a time, for processors with AVX2. Returns how many
 // pixels it did (a multiple of eight); the caller does the rest.
-__attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+__attribute__((target("avx2"), always_inline)) inline size_t KeyedEightsAvx2(Pixel* to, const Pixel* from,
+                                                                             size_t count, Pixel key) {
   const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -61,9 +62,21 @@ __attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* fro
   return i;
 }
 
+__attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* from, size_t count, Pixel key) {
+  return KeyedEightsAvx2(to, from, count, key);
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+// A whole sprite whose rows are a multiple of eight pixels wide, one call for all its rows.
+__attribute__((target("avx2"))) void CopyKeyedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from,
+                                                       size_t fromStride, size_t width, size_t height,
+                                                       Pixel key) {
+  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride)
+    KeyedEightsAvx2(to, from, width, key);
 }
 #endif
 
@@ -324,6 +337,15 @@ void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect&
                       src.Bottom <= source.height_ && x >= 0 && y >= 0 && x + width <= width_ &&
                       y + height <= height_;
   if (inside && !clip_ && source.pixels_ != pixels_) {
+#if defined(KOBU_KEYED_AVX2)
+    if (width % 8 == 0 && HasAvx2()) {
+      CopyKeyedRowsAvx2(pixels_ + static_cast<size_t>(y) * stride_ + x, static_cast<size_t>(stride_),
+                        source.pixels_ + static_cast<size_t>(src.Top) * source.stride_ + src.Left,
+                        static_cast<size_t>(source.stride_), static_cast<size_t>(width),
+                        static_cast<size_t>(height), key & 0xFFFFFF);
+      return;
+    }
+#endif
     for (int64_t i = 0; i < height; ++i)
       CopyKeyed(pixels_ + static_cast<size_t>(y + i) * stride_ + x,
                 source.pixels_ + static_cast<size_t>(src.Top + i) * source.stride_ + src.Left,

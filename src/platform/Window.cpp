@@ -24,7 +24,8 @@ WindowRegistry& Registry() {
 }
 
 Rect ClientRect(const Window& window) {
-  return {0, 0, window.Width(), window.Height()};
+  const Rect screen = window.ScreenRect();
+  return {0, 0, screen.Width(), screen.Height()};
 }
 
 }  // namespace
