@@ -13,7 +13,9 @@
 
 namespace kobu {
 
-constexpr size_t kLargeBufferBytes = size_t{4} << 20;
+// A window-sized picture (1280 × 720 is 3.5 MiB) already gains: sprites drawn all over it
+// touch a small page every row.
+constexpr size_t kLargeBufferBytes = size_t{1} << 20;
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 // bytes (at least kLargeBufferBytes) of zeroed memory aligned to kHugePageBytes; throws
