@@ -10,7 +10,7 @@ namespace kobu {
 
 namespace {
 
-constexpr size_t kSpareRuns = 8;
+constexpr size_t kSpareRuns = 8;  // room for emptied runs beyond those asked for
 
 bool SameEntry(const LayerEntry& a, const LayerEntry& b) {
   return a.Key == b.Key && a.Stamp == b.Stamp && a.Object == b.Object;
@@ -35,9 +35,9 @@ size_t LayerList::RunFor(const LayerEntry& e) const {
   return after == firsts_.begin() ? 0 : static_cast<size_t>(after - firsts_.begin()) - 1;
 }
 
-void LayerList::Prepare() {
-  if (spare_.capacity() < kSpareRuns) spare_.reserve(kSpareRuns);
-  if (spare_.empty()) {
+void LayerList::Prepare(size_t spares) {
+  if (spare_.capacity() < spares + kSpareRuns) spare_.reserve(2 * spares + kSpareRuns);
+  while (spare_.size() < spares) {
     Run run;
     run.reserve(kMostInRun + 1);
     spare_.push_back(std::move(run));
@@ -103,7 +103,9 @@ void LayerList::EraseAt(size_t k, Run::iterator at) {
 }
 
 void LayerList::Insert(const LayerEntry& e) {
-  Prepare();
+  // Spare runs for half as many runs again: as objects move about, runs fill up and split
+  // more often than they empty, and the splits then take no new memory.
+  Prepare(runs_.size() / 2 + 1);
   InsertPrepared(e);
 }
 
@@ -125,7 +127,7 @@ bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
   // Whether to belongs in run k: not before its first entry, and before the next run's.
   const bool here = !LayerOrder{}(to, firsts_[k]) || k == 0;
   if (!here || (k + 1 < runs_.size() && !LayerOrder{}(to, firsts_[k + 1]))) {
-    Prepare();
+    Prepare(1);
     EraseAt(k, at);
     InsertPrepared(to);
     return true;

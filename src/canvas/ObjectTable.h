@@ -147,7 +147,7 @@ class LayerList {
  private:
   static constexpr size_t kMostInRun = 64;
   size_t RunFor(const LayerEntry& e) const;  // the run e belongs in; runs_ is not empty
-  void Prepare();                            // the memory one insertion may need
+  void Prepare(size_t spares);               // the memory one insertion may need, and spare runs
   void InsertPrepared(const LayerEntry& e);  // after Prepare: allocates nothing
   Run TakeSpare();                           // after Prepare: a run with room for kMostInRun + 1
   void GiveBack(Run& run);                   // keeps its memory when there is room for it
