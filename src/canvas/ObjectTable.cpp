@@ -290,20 +290,38 @@ void BoxIndex::Regrow() {
   }
 }
 
-void BoxIndex::AddTo(int32_t cx, int32_t cy, const Entry& entry, bool moving) {
+BoxIndex::Entry& BoxIndex::At(Cell& cell, int32_t k) {
+  if (k < kNearEntries) return cell.Near[static_cast<size_t>(k)];
+  int32_t b = cell.First;
+  for (int32_t skip = (k - kNearEntries) / kBlockEntries; skip > 0; --skip)
+    b = blocks_[static_cast<size_t>(b)].Next;
+  return blocks_[static_cast<size_t>(b)].Entries[static_cast<size_t>((k - kNearEntries) % kBlockEntries)];
+}
+
+int32_t BoxIndex::LastBlock(const Cell& cell) const {
+  int32_t b = cell.First;
+  while (b >= 0 && blocks_[static_cast<size_t>(b)].Next >= 0) b = blocks_[static_cast<size_t>(b)].Next;
+  return b;
+}
+
+void BoxIndex::AddTo(int32_t cx, int32_t cy, const Entry& entry) {
   const int64_t key = KeyOf(cx, cy);
   if (cells_.empty() || (cells_[SlotOf(key)].Key != key && 2 * (keyedCells_ + 1) > cells_.size())) Regrow();
   Cell& cell = cells_[SlotOf(key)];
-  if (cell.Count >= kNearEntries) {
-    // The only step that may fail. Cells fill and empty as objects wander: room to spare
-    // whenever a cell fills up, and once when objects first move into it.
-    const size_t size = cell.More.size(), capacity = cell.More.capacity();
-    if (size == capacity || (moving && !cell.RoomKept && ShortOfRoom(capacity, size)))
-      cell.More.reserve(AmpleRoom(size));
-    cell.RoomKept = cell.RoomKept || moving;
-    cell.More.push_back(entry);
+  if (cell.Count >= kNearEntries && (cell.Count - kNearEntries) % kBlockEntries == 0) {
+    // A block more at the end of the chain; taking it is the only step that may fail.
+    int32_t block = freeBlock_;
+    if (block >= 0) {
+      freeBlock_ = blocks_[static_cast<size_t>(block)].Next;
+    } else {
+      block = static_cast<int32_t>(blocks_.size());
+      blocks_.emplace_back();
+    }
+    blocks_[static_cast<size_t>(block)].Next = -1;
+    const int32_t last = LastBlock(cell);
+    (last >= 0 ? blocks_[static_cast<size_t>(last)].Next : cell.First) = block;
   }
-  if (cell.Count < kNearEntries) cell.Near[static_cast<size_t>(cell.Count)] = entry;
+  At(cell, cell.Count) = entry;
   if (cell.Key != key) ++keyedCells_;
   cell.Key = key;
   ++cell.Count;
@@ -313,7 +331,8 @@ BoxIndex::Entry* BoxIndex::EntryOf(int32_t cx, int32_t cy, int32_t id) {
   Cell* cell = Find(KeyOf(cx, cy));
   if (cell == nullptr) return nullptr;
   for (int32_t k = 0; k < cell->Count; ++k) {
-    if (cell->At(k).Id == id) return &cell->At(k);
+    Entry& entry = At(*cell, k);
+    if (entry.Id == id) return &entry;
   }
   return nullptr;
 }
@@ -321,20 +340,26 @@ BoxIndex::Entry* BoxIndex::EntryOf(int32_t cx, int32_t cy, int32_t id) {
 void BoxIndex::RemoveFrom(int32_t cx, int32_t cy, int32_t id) {
   Entry* entry = EntryOf(cx, cy, id);
   if (entry == nullptr) return;
-  // The last entry takes the place of the one leaving.
+  // The last entry takes the place of the one leaving; a block left empty goes back.
   Cell& cell = *Find(KeyOf(cx, cy));
-  *entry = cell.At(cell.Count - 1);
-  if (cell.Count > kNearEntries) cell.More.pop_back();
+  *entry = At(cell, cell.Count - 1);
   --cell.Count;
+  if (cell.Count < kNearEntries || (cell.Count - kNearEntries) % kBlockEntries != 0) return;
+  int32_t* link = &cell.First;
+  while (blocks_[static_cast<size_t>(*link)].Next >= 0) link = &blocks_[static_cast<size_t>(*link)].Next;
+  const int32_t emptied = *link;
+  *link = -1;
+  blocks_[static_cast<size_t>(emptied)].Next = freeBlock_;
+  freeBlock_ = emptied;
 }
 
-void BoxIndex::AddToCells(const Cells& to, const Cells& except, const Entry& entry, bool moving) {
+void BoxIndex::AddToCells(const Cells& to, const Cells& except, const Entry& entry) {
   if (to.Large) return;
   for (int32_t cy = to.Top; cy <= to.Bottom; ++cy) {
     for (int32_t cx = to.Left; cx <= to.Right; ++cx) {
       if (except.Holds(cx, cy)) continue;
       try {
-        AddTo(cx, cy, entry, moving);
+        AddTo(cx, cy, entry);
       } catch (...) {
         // Out of the cells entered so far, so that the id stays where it was.
         for (int32_t y = to.Top; y <= cy; ++y) {
@@ -366,7 +391,7 @@ void BoxIndex::File(int32_t id, const Rect& box) {
   const Cells from = CellsOf(boxes_[at]), to = CellsOf(box);
   if (to.Large && !from.Large) large_.push_back(id);
   try {
-    AddToCells(to, from, Entry{box, id}, !boxes_[at].IsEmpty());
+    AddToCells(to, from, Entry{box, id});
   } catch (...) {
     if (to.Large && !from.Large) large_.pop_back();
     throw;

@@ -206,7 +206,7 @@ class BoxIndex {
       for (int32_t cx = q.Left; cx <= q.Right; ++cx) {
         const Cell* cell = Find(KeyOf(cx, cy));
         if (cell == nullptr) continue;
-        cell->ForEach([&](const Entry& e) {
+        ForEach(*cell, [&](const Entry& e) {
           const bool first = std::max(e.Box.Left >> kCellShift, q.Left) == cx &&
                              std::max(e.Box.Top >> kCellShift, q.Top) == cy;
           if (first && BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
@@ -220,6 +220,7 @@ class BoxIndex {
   static constexpr int64_t kMostCells = 1024;
   static constexpr int64_t kNoCell = INT64_MIN;
   static constexpr int32_t kNearEntries = 4;
+  static constexpr int32_t kBlockEntries = 8;
   // The cells a box covers, inclusive; none when Right < Left; Large when too many to file.
   struct Cells {
     int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
@@ -232,22 +233,33 @@ class BoxIndex {
     Rect Box;
     int32_t Id = 0;
   };
+  // Entries past the first few of a cell lie in blocks from one pool, chained per cell: the
+  // pool's size follows how many entries all cells hold together, which hardly changes as
+  // objects move, so cells filling and emptying take no new memory.
+  struct Block {
+    std::array<Entry, kBlockEntries> Entries{};
+    int32_t Next = -1;  // the cell's next block, -1 at its end
+  };
   struct Cell {
     int64_t Key = kNoCell;
     int32_t Count = 0;
-    bool RoomKept = false;                   // More took room to spare for moving objects
+    int32_t First = -1;                      // the block of entries kNearEntries on, or -1
     std::array<Entry, kNearEntries> Near{};  // the first entries
-    std::vector<Entry> More;                 // the others
-    Entry& At(int32_t k) {
-      return k < kNearEntries ? Near[static_cast<size_t>(k)] : More[static_cast<size_t>(k - kNearEntries)];
-    }
-    template <typename F>
-    void ForEach(F&& f) const {
-      const int32_t near = std::min(Count, kNearEntries);
-      for (int32_t k = 0; k < near; ++k) f(Near[static_cast<size_t>(k)]);
-      for (const Entry& e : More) f(e);
-    }
   };
+  template <typename F>
+  void ForEach(const Cell& cell, F&& f) const {
+    const int32_t near = std::min(cell.Count, kNearEntries);
+    for (int32_t k = 0; k < near; ++k) f(cell.Near[static_cast<size_t>(k)]);
+    int32_t rest = cell.Count - near;
+    for (int32_t b = cell.First; rest > 0; b = blocks_[static_cast<size_t>(b)].Next) {
+      const Block& block = blocks_[static_cast<size_t>(b)];
+      const int32_t here = std::min(rest, kBlockEntries);
+      for (int32_t k = 0; k < here; ++k) f(block.Entries[static_cast<size_t>(k)]);
+      rest -= here;
+    }
+  }
+  Entry& At(Cell& cell, int32_t k);
+  int32_t LastBlock(const Cell& cell) const;
   static Cells CellsOf(const Rect& r);
   static int64_t KeyOf(int32_t cx, int32_t cy) {
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 |
@@ -260,17 +272,18 @@ class BoxIndex {
     return cell.Key == key ? &cell : nullptr;
   }
   Cell* Find(int64_t key) { return const_cast<Cell*>(std::as_const(*this).Find(key)); }
-  // May fail for memory, changing nothing. moving: the entry's object was filed elsewhere.
-  void AddTo(int32_t cx, int32_t cy, const Entry& entry, bool moving);
+  void AddTo(int32_t cx, int32_t cy, const Entry& entry);  // may fail for memory, changing nothing
   Entry* EntryOf(int32_t cx, int32_t cy, int32_t id);
   void RemoveFrom(int32_t cx, int32_t cy, int32_t id);  // allocates nothing
-  void AddToCells(const Cells& to, const Cells& except, const Entry& entry, bool moving);
+  void AddToCells(const Cells& to, const Cells& except, const Entry& entry);
   // Removes id from the cells of from outside except, and gives it box in those of both.
   void LeaveCells(const Cells& from, const Cells& except, int32_t id, const Rect& box);
   void Regrow();  // a table with room, without the cells that emptied
 
   LargeVector<Rect> boxes_;  // by id
   LargeVector<Cell> cells_;  // empty, or a power of two of slots, at most half of them keyed
+  LargeVector<Block> blocks_;
+  int32_t freeBlock_ = -1;  // chain of unused blocks
   int32_t slotBits_ = 0;
   size_t keyedCells_ = 0;
   std::vector<int32_t> large_;
