@@ -106,6 +106,10 @@ void LayerList::Insert(const LayerEntry& e) {
   // Spare runs for half as many runs again: as objects move about, runs fill up and split
   // more often than they empty, and the splits then take no new memory.
   Prepare(runs_.size() / 2 + 1);
+  // Room for as many runs as the entries can fill at a quarter full, so that splits do not
+  // move the arrays either.
+  if (runs_.capacity() < count_ / 16 + 8) runs_.reserve(count_ / 8 + 8);
+  if (firsts_.capacity() < count_ / 16 + 8) firsts_.reserve(count_ / 8 + 8);
   InsertPrepared(e);
 }
 
