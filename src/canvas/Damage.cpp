@@ -383,6 +383,9 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
   // An entry dirty when it is met stays dirty, so it is not stacked at all.
   std::vector<int32_t>& stack = SpreadStack;
   stack.clear();
+  // Room for every object once, taken when the scene grows rather than in some later frame.
+  if (stack.capacity() < static_cast<size_t>(Objects.HighestObject))
+    stack.reserve(2 * static_cast<size_t>(Objects.HighestObject));
   const auto stackClean = [&](const auto& overlaps) {
     for (size_t k = overlaps.size(); k-- > 0;) {
       const int32_t j = overlaps[k];

@@ -65,6 +65,11 @@ void SizeMask(TVideoForm::ViewCopyMask& m, int32_t width, int32_t height) {
   if (m.Width != width || m.Height != height) {
     m.Width = width, m.Height = height, m.Words = (width + 63) / 64;
     m.Bits.assign(static_cast<size_t>(m.Words) * static_cast<size_t>(height), 0);
+    // Room for the most runs a row can hold, so that no frame has to grow these.
+    const size_t runs = static_cast<size_t>(width) / 2 + 1;
+    m.Runs.reserve(2 * runs);
+    m.Open.reserve(runs);
+    m.Next.reserve(runs);
   } else if (m.Top < m.Bottom) {
     // Marks left by a frame that failed before its copy.
     std::fill(m.Bits.begin() + static_cast<ptrdiff_t>(m.Top) * m.Words,
