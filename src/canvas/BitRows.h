@@ -57,20 +57,30 @@ void ForEachRun(const uint64_t* row, int32_t left, int32_t right, bool set, Run&
   if (start >= 0) run(start, right);
 }
 
+// The words of a row that columns left .. right - 1 (left < right) touch, and their bits in
+// the first and last of them; LastBits is 0 when the columns lie in one word.
+struct RowWords {
+  int32_t First, Last;
+  uint64_t FirstBits, LastBits;
+};
+inline RowWords WordsOf(int32_t left, int32_t right) {
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  return first == last ? RowWords{first, last, head & tail, 0} : RowWords{first, last, head, tail};
+}
+
 // Sets the bits of columns left .. right - 1 in rows top .. bottom - 1 of a mask whose rows
 // are words apart.
 inline void SetRectBits(uint64_t* mask, size_t words, int32_t left, int32_t top, int32_t right,
                         int32_t bottom) {
   if (left >= right || top >= bottom) return;
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const RowWords w = WordsOf(left, right);
   uint64_t* row = mask + static_cast<size_t>(top) * words;
-  if (last - first <= 1) {
+  if (w.Last - w.First <= 1) {
     // Most rectangles are narrow: one or two words a row.
-    const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
-    const uint64_t firstBits = first == last ? head & tail : head, lastBits = first == last ? 0 : tail;
     for (int32_t y = top; y < bottom; ++y, row += words) {
-      row[first] |= firstBits;
-      row[last] |= lastBits;
+      row[w.First] |= w.FirstBits;
+      row[w.Last] |= w.LastBits;
     }
     return;
   }

@@ -103,6 +103,13 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
   MarkMask(m, part.Offset(-visible.Left, -visible.Top));
 }
 
+// Row y of the mask as runs of set bits (pairs of columns); the row is left clear.
+void TakeRowRuns(TVideoForm::ViewCopyMask& m, int32_t y, std::vector<int32_t>& runs) {
+  uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+  AppendRuns(row, 0, m.Width, true, runs);
+  std::fill(row, row + m.Words, 0);
+}
+
 // Whether the marked part of the view (rows top .. bottom - 1 of the mask) can be copied row
 // by row without a clip: no view outline, and the whole width of those rows lies in both
 // WorkBuffer and ScreenBuffer.
@@ -140,11 +147,7 @@ void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   if (CopiesRowsStraight(form, visible, shift)) {
     CopyMarkedRows(form, visible, shift);
   } else {
-    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
-      uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-      AppendRuns(row, 0, m.Width, true, runs);
-      std::fill(row, row + m.Words, 0);
-    };
+    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) { TakeRowRuns(m, y, runs); };
     const auto copy = [&](const Rect& r) {
       const Rect work = r.Offset(visible.Left, visible.Top);
       CopyToScreen(form, work.Offset(shift.X, shift.Y), work);
@@ -416,12 +419,7 @@ void TransferArea(TVideoForm& form) {
     window.GetUpdatePieces(rects);
     for (const Rect& r : rects) MarkMask(m, r);
     rects.clear();
-    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
-      uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-      ForEachRun(row, 0, m.Width, true,
-                 [&](int32_t start, int32_t end) { runs.push_back(start), runs.push_back(end); });
-      std::fill(row, row + m.Words, 0);
-    };
+    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) { TakeRowRuns(m, y, runs); };
     TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns,
                             [&](const Rect& r) { rects.push_back(r); });
     m.Top = m.Height, m.Bottom = 0;
