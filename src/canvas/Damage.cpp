@@ -187,10 +187,9 @@ uint64_t CopyFreshRuns(uint64_t fresh, int32_t base, Pixel* to, const Pixel* fro
 // and set at once, and a row that is all restored costs a test.
 void RestoreNarrowRowsUnmarked(TVideoForm& form, const Rect& area) {
   TVideoForm::DamageList& d = form.DamageRects;
-  const int32_t first = area.Left >> 6, last = (area.Right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (area.Left & 63),
-                 tail = ~uint64_t{0} >> (63 - ((area.Right - 1) & 63));
-  const uint64_t firstBits = first == last ? head & tail : head, lastBits = first == last ? 0 : tail;
+  const RowWords w = WordsOf(area.Left, area.Right);
+  const int32_t first = w.First, last = w.Last;
+  const uint64_t firstBits = w.FirstBits, lastBits = w.LastBits;
   uint64_t restored = 0;
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     uint64_t* bits = MaskRow(d, y);
