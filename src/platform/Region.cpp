@@ -140,17 +140,12 @@ bool Region::Contains(int32_t x, int32_t y) const {
 
 std::vector<Rect> Region::Rects() const {
   std::vector<Rect> result;
-  RectsInto(result);
-  return result;
-}
-
-void Region::RectsInto(std::vector<Rect>& rects) const {
-  rects.clear();
-  if (!impl_) return;
+  if (!impl_) return result;
   int count = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(Bands(impl_), &count);
-  rects.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) rects.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+  result.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) result.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+  return result;
 }
 
 void Region::PiecesInto(std::vector<Rect>& pieces) const {

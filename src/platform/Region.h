@@ -33,7 +33,6 @@ class Region {
   Rect Bounds() const;  // all zero when empty
   bool Contains(int32_t x, int32_t y) const;
   std::vector<Rect> Rects() const;  // the bands' rectangles, top to bottom, left to right
-  void RectsInto(std::vector<Rect>& rects) const;  // the same, into rects (its room is reused)
   // Rectangles whose union is the region, some of them perhaps overlapping, as they are kept:
   // no merging, nothing allocated beyond the room of pieces.
   void PiecesInto(std::vector<Rect>& pieces) const;

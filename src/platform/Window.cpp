@@ -60,10 +60,6 @@ bool Window::GetUpdateRect(Rect& bounds) const {
   return !update_.IsEmpty();
 }
 
-void Window::GetUpdateRects(std::vector<Rect>& rects) const {
-  update_.RectsInto(rects);
-}
-
 void Window::GetUpdatePieces(std::vector<Rect>& pieces) const {
   update_.PiecesInto(pieces);
 }

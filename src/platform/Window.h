@@ -73,8 +73,7 @@ class Window {
   void Invalidate(const Rect& rect);
   void InvalidateAll();
   void Validate(const Rect& rect);
-  bool GetUpdateRect(Rect& bounds) const;  // its bounding rectangle; false when empty
-  void GetUpdateRects(std::vector<Rect>& rects) const;  // its rectangles, none overlapping
+  bool GetUpdateRect(Rect& bounds) const;                 // its bounding rectangle; false when empty
   void GetUpdatePieces(std::vector<Rect>& pieces) const;  // rectangles that make it up, overlapping or not
   bool UpdatePending() const { return !update_.IsEmpty(); }
   void BeginPaint() { painting_ = true; }
