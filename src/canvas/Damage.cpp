@@ -111,6 +111,7 @@ bool MaskInUse(TVideoForm& form) {
     d.MaskWidth = width, d.MaskHeight = height, d.MaskWords = (width + 63) / 64;
     d.Mask.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(height), 0);
     d.MaskBounds = Rect{};
+    d.Unflushed = Rect{};  // only a rebuild resizes: WorkBuffer is all background again
   }
   return true;
 }
@@ -160,76 +161,55 @@ bool BuffersMatchMask(const TVideoForm& form) {
          form.BackgroundBuffer.Width() == d.MaskWidth && form.BackgroundBuffer.Height() == d.MaskHeight;
 }
 
-// Row by row: the runs of pixels the mask does not name yet are copied, then all of the row's
-// part is named. Nothing is clipped here: area lies within both buffers.
-// The pixels of one mask word's unrestored bits (fresh), from BackgroundBuffer's row onto
-// WorkBuffer's, column base for bit 0. Returns how many.
-uint64_t CopyFreshRuns(uint64_t fresh, int32_t base, Pixel* to, const Pixel* from) {
-  uint64_t copied = 0;
-  while (fresh != 0) {
-    const int32_t start = __builtin_ctzll(fresh);
-    const uint64_t rest = ~fresh & (~uint64_t{0} << start);
-    const int32_t end = rest == 0 ? 64 : __builtin_ctzll(rest);
-    const int32_t count = end - start;
-    if (count <= 8) {
-      // Short runs (the edges of earlier restores) cost less than a call.
-      for (int32_t i = base + start; i < base + end; ++i) to[i] = from[i];
-    } else {
-      std::memcpy(to + base + start, from + base + start, static_cast<size_t>(count) * sizeof(Pixel));
-    }
-    copied += static_cast<uint64_t>(count);
-    fresh = end == 64 ? 0 : fresh & (~uint64_t{0} << end);
-  }
-  return copied;
+// Restores that the mask takes copy no pixels at once: they name them in the mask, and the
+// copies are made together, row by row down the workspace, before anything reads WorkBuffer
+// or draws into it (FlushRestores). Scattered object-sized copies wait on memory row after
+// row; one sweep streams.
+
+void GrowUnflushed(TVideoForm::DamageList& d, const Rect& area) {
+  d.Unflushed =
+      d.Unflushed.IsEmpty()
+          ? area
+          : Rect{std::min(d.Unflushed.Left, area.Left), std::min(d.Unflushed.Top, area.Top),
+                 std::max(d.Unflushed.Right, area.Right), std::max(d.Unflushed.Bottom, area.Bottom)};
 }
 
-// An area whose rows lie within two words of the mask (most objects): the words are tested
-// and set at once, and a row that is all restored costs a test.
-void RestoreNarrowRowsUnmarked(TVideoForm& form, const Rect& area) {
-  TVideoForm::DamageList& d = form.DamageRects;
+// An area whose rows lie within two words of the mask (most objects): the words are named at
+// once. Returns how many pixels were not named yet.
+uint64_t NameNarrowRows(TVideoForm::DamageList& d, const Rect& area) {
   const RowWords w = WordsOf(area.Left, area.Right);
-  const int32_t first = w.First, last = w.Last;
-  const uint64_t firstBits = w.FirstBits, lastBits = w.LastBits;
-  uint64_t restored = 0;
+  uint64_t fresh = 0;
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     uint64_t* bits = MaskRow(d, y);
-    const uint64_t freshFirst = ~bits[first] & firstBits;
-    const uint64_t freshLast = lastBits == 0 ? 0 : ~bits[last] & lastBits;
-    if ((freshFirst | freshLast) == 0) continue;
-    bits[first] |= firstBits;
-    if (lastBits != 0) bits[last] |= lastBits;
-    Pixel* to = form.WorkBuffer.Row(y);
-    const Pixel* from = form.BackgroundBuffer.Row(y);
-    restored += CopyFreshRuns(freshFirst, first * 64, to, from);
-    restored += CopyFreshRuns(freshLast, last * 64, to, from);
+    fresh += static_cast<uint64_t>(__builtin_popcountll(~bits[w.First] & w.FirstBits));
+    bits[w.First] |= w.FirstBits;
+    if (w.LastBits != 0) {
+      fresh += static_cast<uint64_t>(__builtin_popcountll(~bits[w.Last] & w.LastBits));
+      bits[w.Last] |= w.LastBits;
+    }
   }
-  form.Counters.Restored += restored;
+  return fresh;
 }
 
-// Sixty-four columns at a time: a piece all restored is skipped, one not restored at all is
-// copied whole, and the others by their runs of unrestored pixels.
-void RestoreRowsUnmarked(TVideoForm& form, const Rect& area) {
-  if ((area.Right - 1) / 64 - area.Left / 64 <= 1) return RestoreNarrowRowsUnmarked(form, area);
-  TVideoForm::DamageList& d = form.DamageRects;
-  uint64_t restored = 0;
+// Names every pixel of area in the mask; returns how many were not named yet.
+uint64_t NameRows(TVideoForm::DamageList& d, const Rect& area) {
+  if ((area.Right - 1) / 64 - area.Left / 64 <= 1) return NameNarrowRows(d, area);
+  uint64_t fresh = 0;
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     uint64_t* bits = MaskRow(d, y);
-    Pixel* to = form.WorkBuffer.Row(y);
-    const Pixel* from = form.BackgroundBuffer.Row(y);
     for (int32_t x = area.Left; x < area.Right; x += 64) {
       const int32_t count = std::min(64, area.Right - x);
       const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
-      uint64_t fresh = ~BitsAt(bits, x, count) & all;
-      if (fresh == 0) continue;
+      fresh += static_cast<uint64_t>(__builtin_popcountll(~BitsAt(bits, x, count) & all));
       SetBitsAt(bits, x, count);
-      restored += CopyFreshRuns(fresh, x, to, from);
     }
   }
-  form.Counters.Restored += restored;
+  return fresh;
 }
 
-// Copies the pixels of box that the mask does not name yet from BackgroundBuffer, and names
-// all of box in the mask. The part of box outside the workspace has no pixels to restore.
+// Restores the pixels of box that the mask does not name yet from BackgroundBuffer (at once,
+// or by the next FlushRestores when the buffers have the mask's size), and names all of box
+// in the mask. The part of box outside the workspace has no pixels to restore.
 void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   TVideoForm::DamageList& d = form.DamageRects;
   const Rect area = Intersection(box, Rect{0, 0, d.MaskWidth, d.MaskHeight});
@@ -237,7 +217,8 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   form.WorkBuffer.Canvas().RemoveClip();
   GrowMaskBounds(d, area);
   if (BuffersMatchMask(form)) {
-    RestoreRowsUnmarked(form, area);
+    form.Counters.Restored += NameRows(d, area);
+    GrowUnflushed(d, area);
     return;
   }
   switch (MaskState(d, area)) {
@@ -269,6 +250,7 @@ uint64_t MaskWordsOf(const Rect& r) {
 // when they were not all kept or when they overlap so much that the bounds are fewer words.
 void ClearMask(TVideoForm& form) {
   TVideoForm::DamageList& d = form.DamageRects;
+  form.FlushRestores();  // no restore is lost with its mark
   if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
   const auto clear = [&](const Rect& r) {
     const Rect area = Intersection(r, d.MaskBounds);
@@ -338,6 +320,23 @@ void TVideoForm::ResetDamage() {
   DamageRects.Bounds = Rect{};
   DamageRects.Saturated = false;
   DamageRects.RectsBeforeTransfer = 0;
+}
+
+void TVideoForm::FlushRestores() {
+  DamageList& d = DamageRects;
+  const Rect area = d.Unflushed;
+  if (area.IsEmpty()) return;
+  d.Unflushed = Rect{};
+  if (!BuffersMatchMask(*this)) return;  // a rebuild since: WorkBuffer is background again
+  // Pixels named in an earlier flush are copied again from the same background, which
+  // changes nothing: only the objects pass draws into WorkBuffer, and it clears the mask.
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    Pixel* to = WorkBuffer.Row(y);
+    const Pixel* from = BackgroundBuffer.Row(y);
+    ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
+      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+    });
+  }
 }
 
 Region TVideoForm::UniteAll(std::vector<Region> parts) {

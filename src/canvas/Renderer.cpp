@@ -48,6 +48,7 @@ void SelectViewOutline(Surface& surface, const TVideoForm& form) {
 // Workspace area r of WorkBuffer onto the same place of the view in ScreenBuffer, under the
 // clip the caller selected.
 void CopyToScreen(TVideoForm& form, const Rect& screenRect, const Rect& workRect) {
+  form.FlushRestores();
   form.ScreenBuffer.Canvas().CopyRect(screenRect, form.WorkBuffer, workRect);
   form.Counters.ToScreen += AreaOf(screenRect);
 }
@@ -144,6 +145,7 @@ void CopyMarkedRows(TVideoForm& form, const Rect& visible, const Point& shift) {
 void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
   if (!m.Usable || m.Top >= m.Bottom) return;
+  form.FlushRestores();
   if (CopiesRowsStraight(form, visible, shift)) {
     CopyMarkedRows(form, visible, shift);
   } else {
@@ -338,6 +340,7 @@ void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
 // Step 6: every dirty object (every object on a full redraw), layer 0 to 16; then what they
 // cover of the view onto the screen picture, each pixel once.
 void ObjectsPass(TVideoForm& form, bool fullRedraw) {
+  form.FlushRestores();  // the restores under what the pass draws
   form.WorkBuffer.Canvas().RemoveClip();
   for (int32_t L = 0; L < kLayerCount; ++L) {
     const TLayerRow& layer = form.Objects.Layers[L];

@@ -154,12 +154,16 @@ class TVideoForm {
     int32_t MaskWidth = 0, MaskHeight = 0, MaskWords = 0;
     LargeVector<uint64_t> Mask;  // huge pages for big workspaces
     Rect MaskBounds;  // where bits may be set
+    Rect Unflushed;   // where named pixels may wait for FlushRestores
     std::vector<Rect> Open, Next;
     std::vector<int32_t> Runs;
   };
   DamageList DamageRects;
   Rect DamageBounds() const;                    // of the whole damaged area
   Region DamageWithin(const Rect& area) const;  // the damaged area's part within area
+  // Copies the restores that wait in the restore mask: before WorkBuffer is read or drawn
+  // into.
+  void FlushRestores();
   void ResetDamage();  // nothing is damaged: after the objects pass and before the first frame
   // The union of the regions, united in pairs level by level (work: their size times its
   // logarithm, where one by one would be quadratic).

@@ -134,6 +134,26 @@ TEST_F(Callbacks, AFullRedrawAskedForDuringAFrameIsDoneInTheNext) {
       [] {}, false);
 }
 
+// A full redraw copies the view after the hover pass: a move made there already shows in that
+// frame as the background restored where the object stood; the next frame draws it anew.
+TEST_F(Callbacks, AFullRedrawShowsTheBackgroundAChangeDuringItsFrameRestored) {
+  const int32_t a = Create("BLOCK", 4, 4, 10, 10, 2);
+  Create("GEM", 40, 5, 5, 9, 1);  // apart from a
+  ASSERT_TRUE(Frame());
+  TCanvasProperties record{};
+  record.Flags = cpFramePicture;
+  record.FrameImageId = "FRAME2";
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+  model_->SetFramePicture("FRAME2");
+  gOnHover = [&] { Kobu_ObjectChange(canvas_, a, ocMove, Packed(30, 20)); };
+  ASSERT_EQ(Kobu_Update(), 0);
+  ASSERT_EQ(gHoverCalls, 1) << "the hover pass did not call the handler";
+  model_->Kill(a);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose())) << "in the frame itself";
+  model_->Create(a, "BLOCK", 30, 20, 10, 10, 2);
+  EXPECT_TRUE(Frame()) << "in the next frame";
+}
+
 // The floating text's object is the engine's: the host can neither kill nor change it, and a
 // host object never takes its index.
 TEST_F(Callbacks, TheEnginesOwnObjectsAreNotTheHosts) {
