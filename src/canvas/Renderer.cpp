@@ -407,6 +407,41 @@ void WholeWindow(TVideoForm& form) {
 
 void TransferBounds(TVideoForm& form);
 
+// The window mask's runs, row by row from ScreenBuffer onto the window surface (both of the
+// window's size, no clip); the mask is left empty. Returns how many pixels.
+uint64_t CopyMarkedToWindow(TVideoForm& form, Surface& window) {
+  TVideoForm::ViewCopyMask& m = form.TransferMask;
+  uint64_t copied = 0;
+  for (int32_t y = m.Top; y < m.Bottom; ++y) {
+    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+    const Pixel* from = form.ScreenBuffer.Row(y);
+    Pixel* to = window.Row(y);
+    ForEachRun(row, 0, m.Width, true, [&](int32_t start, int32_t end) {
+      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      copied += static_cast<uint64_t>(end - start);
+    });
+    std::fill(row, row + m.Words, 0);
+  }
+  m.Top = m.Height, m.Bottom = 0;
+  return copied;
+}
+
+// The same, as rectangles that CopyRectsInPlace copies: for a window surface or ScreenBuffer
+// of another size, whose missing pixels read as black.
+uint64_t CopyMarkedRectsToWindow(TVideoForm& form, Surface& window) {
+  TVideoForm::ViewCopyMask& m = form.TransferMask;
+  std::vector<Rect>& rects = form.TransferRects;
+  rects.clear();
+  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) { TakeRowRuns(m, y, runs); };
+  TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns,
+                          [&](const Rect& r) { rects.push_back(r); });
+  m.Top = m.Height, m.Bottom = 0;
+  window.CopyRectsInPlace(rects, form.ScreenBuffer.Canvas());
+  uint64_t copied = 0;
+  for (const Rect& r : rects) copied += AreaOf(r);
+  return copied;
+}
+
 // Step 13: the window's update area, from ScreenBuffer. Outside the update area the window
 // already shows what ScreenBuffer holds, so copying the area itself rather than its bounding
 // rectangle shows the same picture with less copying. The area's pieces are marked in a mask
@@ -414,25 +449,29 @@ void TransferBounds(TVideoForm& form);
 void TransferArea(TVideoForm& form) {
   Window& window = form.GetWindow();
   TVideoForm::ViewCopyMask& m = form.TransferMask;
-  std::vector<Rect>& rects = form.TransferRects;
+  std::vector<Rect>& pieces = form.TransferPieces;
   Rect update;
   for (int pass = 0; pass < 16 && window.GetUpdateRect(update); ++pass) {
     SizeMask(m, window.Width(), window.Height());
     if (!m.Usable) return TransferBounds(form);
-    window.GetUpdatePieces(rects);
-    for (const Rect& r : rects) MarkMask(m, r);
-    rects.clear();
-    const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) { TakeRowRuns(m, y, runs); };
-    TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns,
-                            [&](const Rect& r) { rects.push_back(r); });
-    m.Top = m.Height, m.Bottom = 0;
+    window.GetUpdatePieces(pieces);
+    for (const Rect& r : pieces) MarkMask(m, r);
     window.BeginPaint();
     Surface& surface = window.Canvas();
     surface.RemoveClip();
-    surface.CopyRectsInPlace(rects, form.ScreenBuffer.Canvas());
-    window.PresentRects(rects);
+    const bool straight = surface.Width() == m.Width && surface.Height() == m.Height &&
+                          form.ScreenBuffer.Width() == m.Width && form.ScreenBuffer.Height() == m.Height;
+    form.Counters.ToWindow += straight ? CopyMarkedToWindow(form, surface) : CopyMarkedRectsToWindow(form, surface);
+    // The pieces themselves are handed over: overlaps only present the same pixels twice.
+    const Rect all = WindowRect(form);
+    size_t kept = 0;
+    for (const Rect& r : pieces) {
+      const Rect part = Intersection(r, all);
+      if (!part.IsEmpty()) pieces[kept++] = part;
+    }
+    pieces.resize(kept);
+    window.PresentRects(pieces);
     window.EndPaint();
-    for (const Rect& r : rects) form.Counters.ToWindow += AreaOf(r);
     window.Validate(update);
   }
   form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();

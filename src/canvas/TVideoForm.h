@@ -126,6 +126,7 @@ class TVideoForm {
   std::vector<int32_t> DrawOrder;       // working space of the objects pass
   ViewCopyMask TransferMask;            // the window's update area, while it is copied
   std::vector<Rect> TransferRects;      // working space of the transfer to the window
+  std::vector<Rect> TransferPieces;     // the update area's pieces, while it is transferred
 
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);

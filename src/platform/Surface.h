@@ -44,6 +44,10 @@ class Surface {
   bool TextBackgroundOpaque() const { return opaqueText_; }
   void SetTextBackgroundOpaque(bool opaque) { opaqueText_ = opaque; }
 
+  // Row y's pixels (0 <= y < Height()), for copies that find their own runs.
+  Pixel* Row(int32_t y) { return pixels_ + static_cast<size_t>(y) * stride_; }
+  const Pixel* Row(int32_t y) const { return pixels_ + static_cast<size_t>(y) * stride_; }
+
   Pixel GetPixel(int32_t x, int32_t y) const;  // black outside
   void SetPixel(int32_t x, int32_t y, Pixel pixel);
 
