@@ -120,13 +120,7 @@ uint64_t* MaskRow(TVideoForm::DamageList& d, int32_t y) {
   return d.Mask.data() + static_cast<size_t>(y) * d.MaskWords;
 }
 
-void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) {
-  d.MaskBounds =
-      d.MaskBounds.IsEmpty()
-          ? area
-          : Rect{std::min(d.MaskBounds.Left, area.Left), std::min(d.MaskBounds.Top, area.Top),
-                 std::max(d.MaskBounds.Right, area.Right), std::max(d.MaskBounds.Bottom, area.Bottom)};
-}
+void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) { d.MaskBounds = BoundingUnion(d.MaskBounds, area); }
 
 // Sets the mask's bits of area.
 void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
@@ -165,48 +159,6 @@ bool BuffersMatchMask(const TVideoForm& form) {
 // copies are made together, row by row down the workspace, before anything reads WorkBuffer
 // or draws into it (FlushRestores). Scattered object-sized copies wait on memory row after
 // row; one sweep streams.
-
-void GrowUnflushed(TVideoForm::DamageList& d, const Rect& area) {
-  d.Unflushed =
-      d.Unflushed.IsEmpty()
-          ? area
-          : Rect{std::min(d.Unflushed.Left, area.Left), std::min(d.Unflushed.Top, area.Top),
-                 std::max(d.Unflushed.Right, area.Right), std::max(d.Unflushed.Bottom, area.Bottom)};
-}
-
-// An area whose rows lie within two words of the mask (most objects): the words are named at
-// once. Returns how many pixels were not named yet.
-uint64_t NameNarrowRows(TVideoForm::DamageList& d, const Rect& area) {
-  const RowWords w = WordsOf(area.Left, area.Right);
-  uint64_t fresh = 0;
-  for (int32_t y = area.Top; y < area.Bottom; ++y) {
-    uint64_t* bits = MaskRow(d, y);
-    fresh += static_cast<uint64_t>(__builtin_popcountll(~bits[w.First] & w.FirstBits));
-    bits[w.First] |= w.FirstBits;
-    if (w.LastBits != 0) {
-      fresh += static_cast<uint64_t>(__builtin_popcountll(~bits[w.Last] & w.LastBits));
-      bits[w.Last] |= w.LastBits;
-    }
-  }
-  return fresh;
-}
-
-// Names every pixel of area in the mask; returns how many were not named yet.
-uint64_t NameRows(TVideoForm::DamageList& d, const Rect& area) {
-  if ((area.Right - 1) / 64 - area.Left / 64 <= 1) return NameNarrowRows(d, area);
-  uint64_t fresh = 0;
-  for (int32_t y = area.Top; y < area.Bottom; ++y) {
-    uint64_t* bits = MaskRow(d, y);
-    for (int32_t x = area.Left; x < area.Right; x += 64) {
-      const int32_t count = std::min(64, area.Right - x);
-      const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
-      fresh += static_cast<uint64_t>(__builtin_popcountll(~BitsAt(bits, x, count) & all));
-      SetBitsAt(bits, x, count);
-    }
-  }
-  return fresh;
-}
-
 // Restores the pixels of box that the mask does not name yet from BackgroundBuffer (at once,
 // or by the next FlushRestores when the buffers have the mask's size), and names all of box
 // in the mask. The part of box outside the workspace has no pixels to restore.
@@ -217,8 +169,8 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   form.WorkBuffer.Canvas().RemoveClip();
   GrowMaskBounds(d, area);
   if (BuffersMatchMask(form)) {
-    form.Counters.Restored += NameRows(d, area);
-    GrowUnflushed(d, area);
+    MarkRect(d, area);
+    d.Unflushed = BoundingUnion(d.Unflushed, area);
     return;
   }
   switch (MaskState(d, area)) {
@@ -330,13 +282,16 @@ void TVideoForm::FlushRestores() {
   if (!BuffersMatchMask(*this)) return;  // a rebuild since: WorkBuffer is background again
   // Pixels named in an earlier flush are copied again from the same background, which
   // changes nothing: only the objects pass draws into WorkBuffer, and it clears the mask.
+  uint64_t copied = 0;
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     Pixel* to = WorkBuffer.Row(y);
     const Pixel* from = BackgroundBuffer.Row(y);
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
       std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      copied += static_cast<uint64_t>(end - start);
     });
   }
+  Counters.Restored += copied;
 }
 
 Region TVideoForm::UniteAll(std::vector<Region> parts) {
@@ -357,7 +312,7 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
 }
 
 void TVideoForm::RestoreUnderObject(int32_t id) {
-  if (Objects.Rows[id].Dirty) return;
+  if (Objects.IsDirty(id)) return;
   const Rect box = ObjectBox(Objects.Rows[id]);
   MarkObjectDirty(id);
   if (box.IsEmpty()) return;
@@ -375,7 +330,10 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
 }
 
 void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
-  if (includeSelf && !Objects.Rows[id].Dirty) RestoreUnderObject(id);
+  if (includeSelf && !Objects.IsDirty(id)) RestoreUnderObject(id);
+  RedrawFlags |= rfObjects;
+  // Once every object is dirty the walk would only meet objects restored already.
+  if (Objects.AllDirty()) return;
   // Depth first through the overlap graph, with a stack of our own so that no scene can
   // overflow the call stack.
   // An entry dirty when it is met stays dirty, so it is not stacked at all.
@@ -387,18 +345,17 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
   const auto stackClean = [&](const auto& overlaps) {
     for (size_t k = overlaps.size(); k-- > 0;) {
       const int32_t j = overlaps[k];
-      if (Objects.IsLive(j) && !Objects.Rows[j].Dirty) stack.push_back(j);
+      if (Objects.States[j] == ObjectTable::kLive) stack.push_back(j);  // live and clean
     }
   };
   stackClean(Objects.Rows[id].Overlaps);
   while (!stack.empty()) {
     const int32_t j = stack.back();
     stack.pop_back();
-    if (Objects.Rows[j].Dirty) continue;  // reached another way since it was stacked
+    if (Objects.IsDirty(j)) continue;  // reached another way since it was stacked
     RestoreUnderObject(j);
     stackClean(Objects.Rows[j].Overlaps);
   }
-  RedrawFlags |= rfObjects;
 }
 
 void TVideoForm::RestoreStampedArea(const Rect& area) {

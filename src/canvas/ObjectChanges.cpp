@@ -72,7 +72,7 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   CheckedAdd(y, Objects.Rows[n].Height);
   Objects.PrefetchNeighbours(n);
   // Restore the old place even when the object is waiting to be drawn.
-  Objects.Rows[n].Dirty = false;
+  Objects.SetDirty(n, false);
   SpreadDamage(n, true);
   Objects.Rows[n].X = x;
   Objects.Rows[n].Y = y;

@@ -44,6 +44,7 @@ int32_t TakeFreeRow(ObjectTable& table) {
     table.HighestObject = std::max(table.HighestObject, k);
     return k;
   }
+  table.States.resize(table.Rows.size() + 1);  // first: a failure leaves the rows as they were
   table.Rows.emplace_back();
   table.HighestObject = table.ObjectCapacity();
   return table.HighestObject;
@@ -66,11 +67,16 @@ void FillRow(ObjectTable& table, int32_t n, const TObjectInfo& info, std::unique
   row.EngineOwned = engineOwned;
   row.Serial = table.NextSerial++;
   row.InUse = true;
+  table.States[n] = ObjectTable::kLive;
+  ++table.LiveObjects;
 }
 
 // Gives the row back: free, empty, and HighestObject lowered over the free rows at the top.
 void FreeRow(ObjectTable& table, int32_t n) {
   table.Boxes.Unfile(n);
+  table.SetDirty(n, false);
+  if (table.States[n] & ObjectTable::kLive) --table.LiveObjects;
+  table.States[n] = 0;
   table.Rows[n] = TObjectRow{};
   table.FreeRows.push(n);
   while (table.HighestObject > 0 && !table.Rows[table.HighestObject].InUse) --table.HighestObject;
@@ -478,13 +484,21 @@ void ObjectTable::CheckObject(int32_t n) const {
     if (previous && previous->LayerKey > r.LayerKey) Inconsistent("layer out of order", i);
     previous = &r;
   }
-  if (row.Dirty && row.ListedDirtyIn != row.Layer) Inconsistent("dirty but not listed", n);
+  if (IsDirty(n) && row.ListedDirtyIn != row.Layer) Inconsistent("dirty but not listed", n);
+  if (!(States[n] & kLive)) Inconsistent("live state out of step", n);
   for (const TLayerRow& l : Layers) {
     if (l.Objects.empty() && l.Dirty) Inconsistent("an empty layer marked dirty", n);
   }
 }
 
 void ObjectTable::CheckGone(int32_t n) const {
+  int32_t live = 0, dirty = 0;
+  for (size_t k = 1; k < Rows.size(); ++k) {
+    if (Rows[k].InUse != ((States[k] & kLive) != 0)) Inconsistent("live state out of step", static_cast<int32_t>(k));
+    live += Rows[k].InUse ? 1 : 0;
+    dirty += Rows[k].InUse && IsDirty(static_cast<int32_t>(k)) ? 1 : 0;
+  }
+  if (live != LiveObjects || dirty != DirtyObjects) Inconsistent("live or dirty count out of step", n);
   if (HighestObject > 0 && !Rows[HighestObject].InUse) Inconsistent("HighestObject names a free row", n);
   for (size_t k = static_cast<size_t>(HighestObject) + 1; k < Rows.size(); ++k) {
     if (Rows[k].InUse) Inconsistent("a live object above HighestObject", static_cast<int32_t>(k));
@@ -525,7 +539,7 @@ int32_t TVideoForm::CreateObject(const TObjectInfo& info, bool engineOwned) {
 void TVideoForm::KillObject(int32_t n) {
   if (!Objects.IsLive(n)) return;
   const uint64_t serial = Objects.Rows[n].Serial;
-  Objects.Rows[n].Dirty = false;
+  Objects.SetDirty(n, false);
   SpreadDamage(n, true);
   // Closing a popup may call the host, which may kill or replace this object meanwhile.
   if (Objects.Rows[n].MarkerPopup != 0) ClosePopup(Objects.Rows[n].MarkerPopup);
@@ -545,7 +559,7 @@ void TVideoForm::KillObject(int32_t n) {
 
 void TVideoForm::MarkObjectDirty(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
-  row.Dirty = true;
+  Objects.SetDirty(n, true);
   TLayerRow& layer = Objects.Layers[row.Layer];
   layer.Dirty = true;
   if (row.ListedDirtyIn != row.Layer) {

@@ -293,8 +293,7 @@ class BoxIndex {
 // dirty, its overlap list, its box and layer) fill the first cache line of the row; rows
 // start on cache lines.
 struct alignas(64) TObjectRow {
-  bool InUse = false;
-  bool Dirty = false;     // to be drawn by the next objects pass; also "already restored"
+  bool InUse = false;     // also in ObjectTable::States
   bool RoomKept = false;  // Overlaps took room to spare
   uint8_t Clickable = 0;
   // The picture of a popup, hint, marker or the floating text: the host's object exports
@@ -358,8 +357,23 @@ struct ObjectTable {
   void CheckObject(int32_t n) const;
   void CheckGone(int32_t n) const;
 
+  // Beside the rows, a byte each: whether the row is live and whether its object is dirty (to
+  // be drawn by the next objects pass; also "already restored"). Spreading damage and the
+  // objects pass test thousands of them a frame, and the rows lie far apart.
+  static constexpr uint8_t kLive = 1, kDirty = 2;
+  std::vector<uint8_t> States = std::vector<uint8_t>(1);
+  int32_t LiveObjects = 0, DirtyObjects = 0;  // live rows; those of them dirty
+  bool IsDirty(int32_t n) const { return (States[n] & kDirty) != 0; }
+  void SetDirty(int32_t n, bool dirty) {
+    uint8_t& state = States[n];
+    if (((state & kDirty) != 0) == dirty) return;
+    state ^= kDirty;
+    if (state & kLive) DirtyObjects += dirty ? 1 : -1;
+  }
+  bool AllDirty() const { return DirtyObjects == LiveObjects; }
+
   int32_t ObjectCapacity() const { return static_cast<int32_t>(Rows.size()) - 1; }
-  bool IsLive(int32_t n) const { return n >= 1 && n <= HighestObject && Rows[n].InUse; }
+  bool IsLive(int32_t n) const { return n >= 1 && n <= HighestObject && (States[n] & kLive) != 0; }
   TObjectRow& Row(int32_t n) { return Rows[n]; }
   const TObjectRow& Row(int32_t n) const { return Rows[n]; }
 };

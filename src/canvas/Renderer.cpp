@@ -221,21 +221,22 @@ void BlankWindow(TVideoForm& form) {
 }
 
 bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame);
-void CountAndCopyDrawn(TVideoForm& form, TObjectRow& row, const Rect& box);
+void CountAndCopyDrawn(TVideoForm& form, int32_t n, const Rect& box);
 
 // Drawing one object: its frame into SpriteScratch, then with the frame's key colour (its
 // bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture.
-void DrawObject(TVideoForm& form, TObjectRow& row) {
+void DrawObject(TVideoForm& form, int32_t n) {
+  TObjectRow& row = form.Objects.Rows[n];
   const Rect box = ObjectBox(row);
   if (box.IsEmpty()) {
-    row.Dirty = false;
+    form.Objects.SetDirty(n, false);
     return;
   }
   const int32_t w = row.Width, h = row.Height;
   const int32_t frameLeft = CheckedMul(row.Frame, w);
   const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
   if (DrawFrameDirectly(form, row, frame)) {
-    CountAndCopyDrawn(form, row, box);
+    CountAndCopyDrawn(form, n, box);
     return;
   }
   Bitmap& sprite = form.SpriteScratch;
@@ -245,7 +246,7 @@ void DrawObject(TVideoForm& form, TObjectRow& row) {
   sprite.SetTransparentColour(sprite.GetPixel(0, h - 1));
   sprite.SetTransparent(true);
   form.WorkBuffer.Canvas().Draw(row.X, row.Y, sprite);
-  CountAndCopyDrawn(form, row, box);
+  CountAndCopyDrawn(form, n, box);
 }
 
 // The frame straight from the pixels the picture's Draw would copy into SpriteScratch (a
@@ -270,7 +271,7 @@ bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& fram
 }
 
 // What was drawn: counted, its visible part marked for the screen picture.
-void CountAndCopyDrawn(TVideoForm& form, TObjectRow& row, const Rect& box) {
+void CountAndCopyDrawn(TVideoForm& form, int32_t n, const Rect& box) {
   form.Counters.SpritesDrawn += AreaOf(Intersection(box, form.WorkBuffer.Bounds()));
   const Rect visible = Intersection(box, form.VisibleRect);
   if (!visible.IsEmpty()) {
@@ -278,7 +279,7 @@ void CountAndCopyDrawn(TVideoForm& form, TObjectRow& row, const Rect& box) {
     MarkForCopy(form, visible, form.VisibleRect);
     form.GetWindow().Invalidate(visible.Offset(form.ScreenShift.X, form.ScreenShift.Y));
   }
-  row.Dirty = false;
+  form.Objects.SetDirty(n, false);
 }
 
 bool ByDrawingOrder(const TVideoForm& form, int32_t a, int32_t b) {
@@ -296,7 +297,7 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
     TObjectRow& row = form.Objects.Rows[n];
     if (row.ListedDirtyIn != L) continue;  // a repeat, or an object gone since
     row.ListedDirtyIn = -1;
-    if (row.InUse && row.Dirty && row.Layer == L) order.push_back(n);
+    if (form.Objects.IsLive(n) && form.Objects.IsDirty(n) && row.Layer == L) order.push_back(n);
   }
   layer.DirtyObjects.clear();
   if (fullRedraw) {
@@ -309,7 +310,7 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
   if (order.size() > layer.Objects.size() / 8) {
     order.clear();
     for (const int32_t n : layer.Objects)
-      if (form.Objects.Rows[n].Dirty) order.push_back(n);
+      if (form.Objects.IsDirty(n)) order.push_back(n);
     return;
   }
   std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });
@@ -321,7 +322,7 @@ void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
   // Drawing calls no host code, so the layer stays as it is during the walk.
   for (const int32_t n : order) {
     try {
-      DrawObject(form, form.Objects.Rows[n]);
+      DrawObject(form, n);
     } catch (...) {
       // The object stays dirty and is drawn again the next time its layer is.
     }
@@ -329,7 +330,7 @@ void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
   TLayerRow& layer = form.Objects.Layers[L];
   for (const int32_t n : order) {
     TObjectRow& row = form.Objects.Rows[n];
-    if (row.Dirty && row.ListedDirtyIn != L) {
+    if (form.Objects.IsDirty(n) && row.ListedDirtyIn != L) {
       layer.DirtyObjects.push_back(n);
       row.ListedDirtyIn = L;
     }

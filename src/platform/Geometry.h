@@ -53,6 +53,13 @@ inline Rect Intersection(const Rect& a, const Rect& b) {
   return r;
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect BoundingUnion(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
 inline bool PointInRect(const Rect& r, int32_t x, int32_t y) { return r.Contains(x, y); }
 
 }  // namespace kobu
