@@ -272,6 +272,7 @@ void TVideoForm::ResetDamage() {
   DamageRects.Bounds = Rect{};
   DamageRects.Saturated = false;
   DamageRects.RectsBeforeTransfer = 0;
+  DamageRects.RestoresBefore = DamageRects.RestoresMarked = DamageRects.Restores;
 }
 
 void TVideoForm::FlushRestores() {
@@ -327,6 +328,13 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
     CopyBackground(*this, box);
   }
   InvalidateWorkspaceRect(box);
+  Objects.Rows[id].RestoreNumber = ++DamageRects.Restores;
+  Objects.Rows[id].RestoredBox = box;
+}
+
+bool TVideoForm::RestoreMarksCover(const TObjectRow& row, const Rect& box) const {
+  const DamageList& d = DamageRects;
+  return row.RestoreNumber > d.RestoresBefore && row.RestoreNumber <= d.RestoresMarked && row.RestoredBox == box;
 }
 
 void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {

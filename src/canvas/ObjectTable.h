@@ -316,6 +316,9 @@ struct alignas(64) TObjectRow {
   uint64_t LayerStamp = 0;   // when it was put in its layer
   std::unique_ptr<TBitmap2> Picture;
   uint64_t Serial = 0;  // which object holds the row, so a reused index can be told apart
+  // Its last restore: its number among the canvas's restores, and the box it restored.
+  uint64_t RestoreNumber = 0;
+  Rect RestoredBox;
   std::string HintText;
 };
 

@@ -81,6 +81,7 @@ void SizeMask(TVideoForm::ViewCopyMask& m, int32_t width, int32_t height) {
 
 void PrepareMask(TVideoForm& form) {
   SizeMask(form.CopyMask, form.ViewSize.Width, form.ViewSize.Height);
+  form.DamageRects.RestoresMarked = form.DamageRects.RestoresBefore;  // none marked yet
 }
 
 // Sets the bits of r (mask coordinates) that lie within the mask.
@@ -190,6 +191,9 @@ void CopyDamage(TVideoForm& form) {
     SelectViewOutline(form.ScreenBuffer.Canvas(), form);
     CopyMarked(form, visible, shift);
     form.ScreenBuffer.Canvas().RemoveClip();
+  } else {
+    // An object the pass draws where it was restored is marked, on both masks, already.
+    form.DamageRects.RestoresMarked = form.DamageRects.Restores;
   }
   // The restored rectangles themselves are marked invalid rather than their bounding
   // rectangle: the rest of it shows on the window what it shows already, except on a blanked
@@ -274,7 +278,7 @@ bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& fram
 void CountAndCopyDrawn(TVideoForm& form, int32_t n, const Rect& box) {
   form.Counters.SpritesDrawn += AreaOf(Intersection(box, form.WorkBuffer.Bounds()));
   const Rect visible = Intersection(box, form.VisibleRect);
-  if (!visible.IsEmpty()) {
+  if (!visible.IsEmpty() && !form.RestoreMarksCover(form.Objects.Rows[n], box)) {
     // Copied to the screen picture with the others after the pass, once where they overlap.
     MarkForCopy(form, visible, form.VisibleRect);
     form.GetWindow().Invalidate(visible.Offset(form.ScreenShift.X, form.ScreenShift.Y));

@@ -158,8 +158,14 @@ class TVideoForm {
     Rect Unflushed;   // where named pixels may wait for FlushRestores
     std::vector<Rect> Open, Next;
     std::vector<int32_t> Runs;
+    // Restores numbered as they are made: how many so far, how many when the damage was last
+    // reset, and up to which one the frame has marked them for the screen picture.
+    uint64_t Restores = 0, RestoresBefore = 0, RestoresMarked = 0;
   };
   DamageList DamageRects;
+  // Whether the frame has marked box, restored by row's last restore, for the screen picture
+  // and the window already.
+  bool RestoreMarksCover(const TObjectRow& row, const Rect& box) const;
   Rect DamageBounds() const;                    // of the whole damaged area
   Region DamageWithin(const Rect& area) const;  // the damaged area's part within area
   // Copies the restores that wait in the restore mask: before WorkBuffer is read or drawn

@@ -81,6 +81,24 @@ TEST_F(Renderer, AChangeTransfersOnlyTheRectanglesItTouched) {
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred({0, 0, 0, 0})));
 }
 
+// Objects drawn where they were restored and objects drawn elsewhere, in one frame: every one
+// shows, whether it moved onto empty background, onto another or stayed and changed frame.
+TEST_F(Renderer, MovesAndNewFramesOfLoneAndOverlappingObjectsShowInTheirFrame) {
+  StartCanvas();
+  const int32_t lone = Create("WALK", 3, 3, 8, 6);
+  const int32_t low = Create("BLOCK", 30, 20, 10, 10, 4);
+  const int32_t high = Create("GEM", 34, 22, 5, 9, 6);
+  ASSERT_TRUE(Frame());
+  Move(lone, 14, 30);  // away from everything
+  ASSERT_TRUE(Frame());
+  SetFrame(lone, 1);
+  Move(high, 50, 5);
+  ASSERT_TRUE(Frame());
+  Move(high, 33, 21);  // back onto low, which stays
+  SetFrame(low, 2);
+  ASSERT_TRUE(Frame());
+}
+
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
