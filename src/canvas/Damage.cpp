@@ -353,7 +353,10 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
   const auto stackClean = [&](const auto& overlaps) {
     for (size_t k = overlaps.size(); k-- > 0;) {
       const int32_t j = overlaps[k];
-      if (Objects.States[j] == ObjectTable::kLive) stack.push_back(j);  // live and clean
+      if (Objects.States[j] == ObjectTable::kLive) {  // live and clean
+        stack.push_back(j);
+        __builtin_prefetch(&Objects.Rows[j]);  // rows lie far apart: wait for them together
+      }
     }
   };
   stackClean(Objects.Rows[id].Overlaps);
@@ -361,6 +364,7 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
     const int32_t j = stack.back();
     stack.pop_back();
     if (Objects.IsDirty(j)) continue;  // reached another way since it was stacked
+    if (!Objects.Rows[j].Overlaps.empty()) __builtin_prefetch(Objects.Rows[j].Overlaps.data());  // read after the restore
     RestoreUnderObject(j);
     stackClean(Objects.Rows[j].Overlaps);
   }

@@ -323,8 +323,13 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
 void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
   std::vector<int32_t>& order = form.DrawOrder;
   TakeDrawOrder(form, L, fullRedraw, order);
-  // Drawing calls no host code, so the layer stays as it is during the walk.
-  for (const int32_t n : order) {
+  // Drawing calls no host code, so the layer stays as it is during the walk. The rows and
+  // pictures of the objects a few places on are asked for ahead: they lie far apart.
+  constexpr size_t kRowsAhead = 8, kPicturesAhead = 4;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t n = order[k];
+    if (k + kRowsAhead < order.size()) __builtin_prefetch(&form.Objects.Rows[order[k + kRowsAhead]]);
+    if (k + kPicturesAhead < order.size()) __builtin_prefetch(form.Objects.Rows[order[k + kPicturesAhead]].Picture.get());
     try {
       DrawObject(form, n);
     } catch (...) {
