@@ -6,6 +6,7 @@
 // taken out of its old neighbours' lists, so a list never names an object that no longer
 // shares a pixel with it.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@
 #include "engine/EngineError.h"
 #include "platform/Checked.h"
 #include "platform/Surface.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kobu {
 
@@ -112,18 +117,39 @@ void MakeRoom(std::vector<int32_t>& list) {
   if (list.size() == list.capacity()) list.reserve(AmpleRoom(list.size()));
 }
 
-// Takes the last b out of list, keeping the order of the others; false when there is none.
-bool EraseLast(std::vector<int32_t>& list, int32_t b) {
-  const auto last = std::find(list.rbegin(), list.rend(), b);
-  if (last == list.rend()) return false;
-  list.erase(std::next(last).base());
+// Where b is in an overlap list, which names each object once; list.size() when nowhere.
+// Four entries a compare: the lists of a crowded scene run to dozens.
+size_t IndexIn(const std::vector<int32_t>& list, int32_t b) {
+  const int32_t* p = list.data();
+  const size_t n = list.size();
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i key = _mm_set1_epi32(b);
+  for (; k + 4 <= n; k += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi32(four, key));
+    if (hits != 0) return k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))) / 4;
+  }
+#endif
+  for (; k < n; ++k)
+    if (p[k] == b) return k;
+  return n;
+}
+
+// Takes b out of list, keeping the order of the others; false when it is not there.
+bool EraseEntry(std::vector<int32_t>& list, int32_t b) {
+  const size_t k = IndexIn(list, b);
+  if (k == list.size()) return false;
+  list.erase(list.begin() + static_cast<ptrdiff_t>(k));
   return true;
 }
 
-// Puts the last b of list at its end, keeping the order of the others.
+// Puts b at the end of list, keeping the order of the others.
 void MoveToEnd(std::vector<int32_t>& list, int32_t b) {
-  const auto last = std::find(list.rbegin(), list.rend(), b);
-  if (last != list.rend()) std::rotate(std::next(last).base(), last.base(), list.end());
+  const size_t k = IndexIn(list, b);
+  if (k + 1 >= list.size()) return;  // not there, or last already
+  std::memmove(list.data() + k, list.data() + k + 1, (list.size() - k - 1) * sizeof(int32_t));
+  list.back() = b;
 }
 
 // The objects other than n whose boxes meet now, in ascending order, into table.Meeting; of
@@ -596,7 +622,7 @@ void TVideoForm::BuildOverlaps(int32_t n) {
     if (Stays(Objects, j)) {
       MoveToEnd(list, n);
     } else {
-      EraseLast(list, n);
+      EraseEntry(list, n);
     }
   }
   for (const int32_t i : Objects.Entering) Objects.Rows[i].Overlaps.push_back(n);
@@ -613,7 +639,7 @@ bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
 }
 
 bool TVideoForm::RemoveOverlap(int32_t a, int32_t b) {
-  return EraseLast(Objects.Rows[a].Overlaps, b);
+  return EraseEntry(Objects.Rows[a].Overlaps, b);
 }
 
 void TVideoForm::InsertInLayer(int32_t n) {
