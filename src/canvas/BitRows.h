@@ -87,6 +87,21 @@ inline void SetRectBits(uint64_t* mask, size_t words, int32_t left, int32_t top,
   for (int32_t y = top; y < bottom; ++y, row += words) SetBits(row, left, right, true);
 }
 
+// The count (1 .. 64) bits of columns start .. start + count - 1, column start in bit 0.
+inline uint64_t BitsAt(const uint64_t* row, int32_t start, int32_t count) {
+  const int32_t k = start >> 6, shift = start & 63;
+  uint64_t bits = row[k] >> shift;
+  if (shift != 0 && shift + count > 64) bits |= row[k + 1] << (64 - shift);
+  return count == 64 ? bits : bits & ((uint64_t{1} << count) - 1);
+}
+
+// Sets the columns start + b for the set bits b of bits, which lie below bit count (1 .. 64).
+inline void OrBitsAt(uint64_t* row, int32_t start, int32_t count, uint64_t bits) {
+  const int32_t k = start >> 6, shift = start & 63;
+  row[k] |= bits << shift;
+  if (shift != 0 && shift + count > 64) row[k + 1] |= bits >> (64 - shift);
+}
+
 // The runs of ForEachRun appended to runs as pairs of columns (start, end).
 inline void AppendRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
                        std::vector<int32_t>& runs) {

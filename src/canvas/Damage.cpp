@@ -236,6 +236,30 @@ int32_t Clamp64(int64_t value) {
 
 }  // namespace
 
+bool TVideoForm::RestoreMaskHoldsDamage(const Rect& visible) const {
+  const DamageList& d = DamageRects;
+  // Without a rebuild's DamageRegion every restore since the reset went through the mask.
+  if (DamageRegion && !DamageRegion->IsEmpty()) return false;
+  if (!DamageRegion || d.Saturated || !BuffersMatchMask(*this)) return false;
+  return visible.Left >= 0 && visible.Top >= 0 && visible.Right <= d.MaskWidth && visible.Bottom <= d.MaskHeight;
+}
+
+void TVideoForm::MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const {
+  const DamageList& d = DamageRects;
+  const Rect area = Intersection(d.MaskBounds, visible);
+  if (area.IsEmpty()) return;
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    const uint64_t* from = d.Mask.data() + static_cast<size_t>(y) * d.MaskWords;
+    uint64_t* to = m.Bits.data() + static_cast<size_t>(y - visible.Top) * m.Words;
+    for (int32_t x = area.Left; x < area.Right; x += 64) {
+      const int32_t count = std::min(64, area.Right - x);
+      if (const uint64_t bits = BitsAt(from, x, count); bits != 0) OrBitsAt(to, x - visible.Left, count, bits);
+    }
+  }
+  m.Top = std::min(m.Top, area.Top - visible.Top);
+  m.Bottom = std::max(m.Bottom, area.Bottom - visible.Top);
+}
+
 Rect TVideoForm::DamageBounds() const {
   const bool base = DamageRegion && !DamageRegion->IsEmpty();
   const Rect baseBounds = base ? DamageRegion->Bounds() : Rect{};

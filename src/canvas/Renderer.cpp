@@ -182,8 +182,12 @@ void CopyDamage(TVideoForm& form) {
     base.Intersect(visible);
     for (const Rect& r : base.Rects()) MarkForCopy(form, r, visible);
   }
-  if (form.DamageRects.Saturated) MarkForCopy(form, form.DamageRects.Bounds, visible);
-  for (const Rect& r : form.DamageRects.Rects) MarkForCopy(form, r, visible);
+  if (form.RestoreMaskHoldsDamage(visible)) {
+    form.MarkRestoredForCopy(visible, form.CopyMask);
+  } else {
+    if (form.DamageRects.Saturated) MarkForCopy(form, form.DamageRects.Bounds, visible);
+    for (const Rect& r : form.DamageRects.Rects) MarkForCopy(form, r, visible);
+  }
   // The marks wait for the objects pass and are copied with what it draws, each pixel once:
   // the pass changes WorkBuffer only inside what it marks itself. When the pass copies with
   // another view rectangle they are copied now.

@@ -166,6 +166,11 @@ class TVideoForm {
   // Whether the frame has marked box, restored by row's last restore, for the screen picture
   // and the window already.
   bool RestoreMarksCover(const TObjectRow& row, const Rect& box) const;
+  // Whether the restore mask holds the whole damaged area within the workspace rectangle
+  // visible, which lies inside it; then MarkRestoredForCopy copies its marks there onto m,
+  // whose column and row 0 are visible's top-left, faster than the rectangles' marks.
+  bool RestoreMaskHoldsDamage(const Rect& visible) const;
+  void MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const;
   Rect DamageBounds() const;                    // of the whole damaged area
   Region DamageWithin(const Rect& area) const;  // the damaged area's part within area
   // Copies the restores that wait in the restore mask: before WorkBuffer is read or drawn
