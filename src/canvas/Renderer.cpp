@@ -456,35 +456,50 @@ uint64_t CopyMarkedRectsToWindow(TVideoForm& form, Surface& window) {
   return copied;
 }
 
+// Pieces of the update area adding up to this many times their bounding rectangle.
+constexpr uint64_t kPiledUp = 4;
+
 // Step 13: the window's update area, from ScreenBuffer. Outside the update area the window
 // already shows what ScreenBuffer holds, so copying the area itself rather than its bounding
 // rectangle shows the same picture with less copying. The area's pieces are marked in a mask
-// of the window, so that each pixel is copied once however many pieces name it.
+// of the window, so that each pixel is copied once however many pieces name it; pieces piled
+// up many deep copy their bounding rectangle instead.
 void TransferArea(TVideoForm& form) {
   Window& window = form.GetWindow();
   TVideoForm::ViewCopyMask& m = form.TransferMask;
   std::vector<Rect>& pieces = form.TransferPieces;
+  const Rect all = WindowRect(form);
   Rect update;
   for (int pass = 0; pass < 16 && window.GetUpdateRect(update); ++pass) {
     SizeMask(m, window.Width(), window.Height());
     if (!m.Usable) return TransferBounds(form);
     window.GetUpdatePieces(pieces);
-    for (const Rect& r : pieces) MarkMask(m, r);
-    window.BeginPaint();
-    Surface& surface = window.Canvas();
-    surface.RemoveClip();
-    const bool straight = surface.Width() == m.Width && surface.Height() == m.Height &&
-                          form.ScreenBuffer.Width() == m.Width && form.ScreenBuffer.Height() == m.Height;
-    form.Counters.ToWindow += straight ? CopyMarkedToWindow(form, surface) : CopyMarkedRectsToWindow(form, surface);
-    // The pieces themselves are handed over: overlaps only present the same pixels twice.
-    const Rect all = WindowRect(form);
+    // The window's part of each piece; the pieces themselves are handed over to the window,
+    // where overlaps only present the same pixels twice.
     size_t kept = 0;
+    uint64_t pieceArea = 0;
     for (const Rect& r : pieces) {
       const Rect part = Intersection(r, all);
-      if (!part.IsEmpty()) pieces[kept++] = part;
+      if (part.IsEmpty()) continue;
+      pieces[kept++] = part;
+      pieceArea += AreaOf(part);
     }
     pieces.resize(kept);
-    window.PresentRects(pieces);
+    window.BeginPaint();
+    const Rect bounds = Intersection(update, all);
+    if (pieceArea >= kPiledUp * AreaOf(bounds)) {
+      // Pieces piled this deep cover nearly all of their bounds: copying the bounds costs
+      // less than finding what they leave out.
+      CopyToWindow(form, bounds);
+    } else {
+      for (const Rect& r : pieces) MarkMask(m, r);
+      Surface& surface = window.Canvas();
+      surface.RemoveClip();
+      const bool straight = surface.Width() == m.Width && surface.Height() == m.Height &&
+                            form.ScreenBuffer.Width() == m.Width && form.ScreenBuffer.Height() == m.Height;
+      form.Counters.ToWindow += straight ? CopyMarkedToWindow(form, surface) : CopyMarkedRectsToWindow(form, surface);
+      window.PresentRects(pieces);
+    }
     window.EndPaint();
     window.Validate(update);
   }

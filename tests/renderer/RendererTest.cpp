@@ -99,6 +99,20 @@ TEST_F(Renderer, MovesAndNewFramesOfLoneAndOverlappingObjectsShowInTheirFrame) {
   ASSERT_TRUE(Frame());
 }
 
+// A heap of objects on one spot: a change restores and redraws all of them, so the window's
+// update area is made of pieces lying many deep.
+TEST_F(Renderer, AChangeInAHeapOfObjectsShowsTheWholeHeap) {
+  StartCanvas();
+  std::vector<int32_t> heap;
+  for (int32_t k = 0; k < 12; ++k) heap.push_back(Create(k % 2 ? "BLOCK" : "WALK", 20 + k % 3, 14 + k % 4, 10, 8, k));
+  ASSERT_TRUE(Frame());
+  Move(heap[0], 23, 16);
+  ASSERT_TRUE(Frame());
+  SetFrame(heap[5], 3);
+  Move(heap[11], 18, 13);
+  ASSERT_TRUE(Frame());
+}
+
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
