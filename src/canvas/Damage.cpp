@@ -155,13 +155,12 @@ bool BuffersMatchMask(const TVideoForm& form) {
          form.BackgroundBuffer.Width() == d.MaskWidth && form.BackgroundBuffer.Height() == d.MaskHeight;
 }
 
-// Restores that the mask takes copy no pixels at once: they name them in the mask, and the
-// copies are made together, row by row down the workspace, before anything reads WorkBuffer
-// or draws into it (FlushRestores). Scattered object-sized copies wait on memory row after
-// row; one sweep streams.
-// Restores the pixels of box that the mask does not name yet from BackgroundBuffer (at once,
-// or by the next FlushRestores when the buffers have the mask's size), and names all of box
-// in the mask. The part of box outside the workspace has no pixels to restore.
+// Restores the pixels of box that the mask does not name yet from BackgroundBuffer, and names
+// all of box in the mask. The part of box outside the workspace has no pixels to restore.
+// When the buffers have the mask's size no pixel is copied here: the copies are made
+// together, row by row down the workspace, before anything reads WorkBuffer or draws into it
+// (FlushRestores). Scattered object-sized copies wait on memory row after row; one sweep
+// streams.
 void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   TVideoForm::DamageList& d = form.DamageRects;
   const Rect area = Intersection(box, Rect{0, 0, d.MaskWidth, d.MaskHeight});
