@@ -314,11 +314,12 @@ struct alignas(64) TObjectRow {
   uint32_t HintShownAt = 0;  // on a hint popup's own object: when the hint was made
   int64_t LayerKey = 0;      // the Y + Baseline the object is sorted under in its layer
   uint64_t LayerStamp = 0;   // when it was put in its layer
-  std::unique_ptr<TBitmap2> Picture;
-  uint64_t Serial = 0;  // which object holds the row, so a reused index can be told apart
-  // Its last restore: its number among the canvas's restores, and the box it restored.
+  // Its last restore: its number among the canvas's restores, and the box it restored (on
+  // the same cache line as the fields a frame reads).
   uint64_t RestoreNumber = 0;
   Rect RestoredBox;
+  std::unique_ptr<TBitmap2> Picture;
+  uint64_t Serial = 0;  // which object holds the row, so a reused index can be told apart
   std::string HintText;
 };
 
