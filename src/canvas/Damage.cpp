@@ -257,6 +257,8 @@ void TVideoForm::MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const
   }
   m.Top = std::min(m.Top, area.Top - visible.Top);
   m.Bottom = std::max(m.Bottom, area.Bottom - visible.Top);
+  m.Left = std::min(m.Left, area.Left - visible.Left);
+  m.Right = std::max(m.Right, area.Right - visible.Left);
 }
 
 Rect TVideoForm::DamageBounds() const {
@@ -358,6 +360,22 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
 bool TVideoForm::RestoreMarksCover(const TObjectRow& row, const Rect& box) const {
   const DamageList& d = DamageRects;
   return row.RestoreNumber > d.RestoresBefore && row.RestoreNumber <= d.RestoresMarked && row.RestoredBox == box;
+}
+
+void TVideoForm::PrefetchMove(const Rect& from, const Rect& to) const {
+  constexpr int32_t kMostRows = 64;  // an object that tall has rows enough to hide the waits
+  const auto rows = [&](const Rect& box, auto&& ask) {
+    const Rect area = Intersection(box, WorkBuffer.Bounds());
+    if (area.IsEmpty() || area.Height() > kMostRows) return;
+    for (int32_t y = area.Top; y < area.Bottom; ++y) ask(y, area);
+  };
+  const bool masked = BuffersMatchMask(*this);
+  rows(from, [&](int32_t y, const Rect& area) {
+    __builtin_prefetch(BackgroundBuffer.Row(y) + area.Left);
+    __builtin_prefetch(WorkBuffer.Row(y) + area.Left, 1);
+    if (masked) __builtin_prefetch(DamageRects.Mask.data() + static_cast<size_t>(y) * DamageRects.MaskWords + (area.Left >> 6), 1);
+  });
+  rows(to, [&](int32_t y, const Rect& area) { __builtin_prefetch(WorkBuffer.Row(y) + area.Left, 1); });
 }
 
 void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {

@@ -71,6 +71,10 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   CheckedAdd(x, width);  // the new box must fit before anything changes
   CheckedAdd(y, Objects.Rows[n].Height);
   Objects.PrefetchNeighbours(n);
+  const TObjectRow& row = Objects.Rows[n];
+  const Rect to{x, y, x + row.Width, y + row.Height};
+  PrefetchMove(ObjectBox(row), to);
+  Objects.Boxes.PrefetchCells(to);
   // Restore the old place even when the object is waiting to be drawn.
   Objects.SetDirty(n, false);
   SpreadDamage(n, true);

@@ -302,7 +302,7 @@ BoxIndex::Cells BoxIndex::CellsOf(const Rect& r) {
 
 size_t BoxIndex::SlotOf(int64_t key) const {
   const size_t mask = cells_.size() - 1;
-  size_t slot = static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15u) >> (64 - slotBits_));
+  size_t slot = HomeSlot(key);
   while (cells_[slot].Key != key && cells_[slot].Key != kNoCell) slot = (slot + 1) & mask;
   return slot;
 }

@@ -182,6 +182,14 @@ class BoxIndex {
     if (id >= 0 && static_cast<size_t>(id) < boxes_.size())
       __builtin_prefetch(&boxes_[static_cast<size_t>(id)]);
   }
+  // Asks for the cells a query of r starts from, ahead of the query.
+  void PrefetchCells(const Rect& r) const {
+    if (r.IsEmpty() || cells_.empty()) return;
+    const Cells q = CellsOf(r);
+    if (q.Large) return;
+    for (int32_t cy = q.Top; cy <= q.Bottom; ++cy)
+      for (int32_t cx = q.Left; cx <= q.Right; ++cx) __builtin_prefetch(&cells_[HomeSlot(KeyOf(cx, cy))]);
+  }
   // The box id is filed under; empty when it is not filed.
   Rect BoxOf(int32_t id) const {
     return id >= 0 && static_cast<size_t>(id) < boxes_.size() ? boxes_[static_cast<size_t>(id)] : Rect{};
@@ -264,6 +272,9 @@ class BoxIndex {
   static int64_t KeyOf(int32_t cx, int32_t cy) {
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32 |
                                 static_cast<uint32_t>(cy));
+  }
+  size_t HomeSlot(int64_t key) const {  // where SlotOf starts looking for key
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15u) >> (64 - slotBits_));
   }
   size_t SlotOf(int64_t key) const;  // where key is, or the free slot where it would go
   const Cell* Find(int64_t key) const {

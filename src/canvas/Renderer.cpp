@@ -76,7 +76,7 @@ void SizeMask(TVideoForm::ViewCopyMask& m, int32_t width, int32_t height) {
     std::fill(m.Bits.begin() + static_cast<ptrdiff_t>(m.Top) * m.Words,
               m.Bits.begin() + static_cast<ptrdiff_t>(m.Bottom) * m.Words, 0);
   }
-  m.Top = m.Height, m.Bottom = 0;
+  m.Forget();
 }
 
 void PrepareMask(TVideoForm& form) {
@@ -90,6 +90,7 @@ void MarkMask(TVideoForm::ViewCopyMask& m, const Rect& r) {
   const int32_t top = std::max(r.Top, 0), bottom = std::min(r.Bottom, m.Height);
   if (left >= right || top >= bottom) return;
   m.Top = std::min(m.Top, top), m.Bottom = std::max(m.Bottom, bottom);
+  m.Left = std::min(m.Left, left), m.Right = std::max(m.Right, right);
   SetRectBits(m.Bits.data(), static_cast<size_t>(m.Words), left, top, right, bottom);
 }
 
@@ -105,11 +106,35 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
   MarkMask(m, part.Offset(-visible.Left, -visible.Top));
 }
 
+// Clears the words of a mask row that columns left .. right - 1 touch.
+void ClearColumns(uint64_t* row, int32_t left, int32_t right) {
+  if (left < right) std::fill(row + (left >> 6), row + ((right - 1) >> 6) + 1, 0);
+}
+
 // Row y of the mask as runs of set bits (pairs of columns); the row is left clear.
 void TakeRowRuns(TVideoForm::ViewCopyMask& m, int32_t y, std::vector<int32_t>& runs) {
   uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-  AppendRuns(row, 0, m.Width, true, runs);
-  std::fill(row, row + m.Words, 0);
+  AppendRuns(row, m.Left, m.Right, true, runs);
+  ClearColumns(row, m.Left, m.Right);
+}
+
+// The mask's runs row by row from source(y) onto dest(y) (pointers to the pixels of mask
+// column 0 in row y); the mask is left empty. Returns how many pixels.
+template <class Source, class Dest>
+uint64_t CopyMaskRuns(TVideoForm::ViewCopyMask& m, Source&& source, Dest&& dest) {
+  uint64_t copied = 0;
+  for (int32_t y = m.Top; y < m.Bottom; ++y) {
+    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
+    const Pixel* from = source(y);
+    Pixel* to = dest(y);
+    ForEachRun(row, m.Left, m.Right, true, [&](int32_t start, int32_t end) {
+      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      copied += static_cast<uint64_t>(end - start);
+    });
+    ClearColumns(row, m.Left, m.Right);
+  }
+  m.Forget();
+  return copied;
 }
 
 // Whether the marked part of the view (rows top .. bottom - 1 of the mask) can be copied row
@@ -127,19 +152,9 @@ bool CopiesRowsStraight(TVideoForm& form, const Rect& visible, const Point& shif
 }
 
 void CopyMarkedRows(TVideoForm& form, const Rect& visible, const Point& shift) {
-  TVideoForm::ViewCopyMask& m = form.CopyMask;
-  uint64_t copied = 0;
-  for (int32_t y = m.Top; y < m.Bottom; ++y) {
-    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-    const Pixel* from = form.WorkBuffer.Row(visible.Top + y) + visible.Left;
-    Pixel* to = form.ScreenBuffer.Row(visible.Top + y + shift.Y) + visible.Left + shift.X;
-    ForEachRun(row, 0, m.Width, true, [&](int32_t start, int32_t end) {
-      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
-      copied += static_cast<uint64_t>(end - start);
-    });
-    std::fill(row, row + m.Words, 0);
-  }
-  form.Counters.ToScreen += copied;
+  form.Counters.ToScreen += CopyMaskRuns(
+      form.CopyMask, [&](int32_t y) { return form.WorkBuffer.Row(visible.Top + y) + visible.Left; },
+      [&](int32_t y) { return form.ScreenBuffer.Row(visible.Top + y + shift.Y) + visible.Left + shift.X; });
 }
 
 // Copies every marked pixel once, under the clip the caller selected. The mask is left empty.
@@ -157,7 +172,7 @@ void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
     };
     TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns, copy);
   }
-  m.Top = m.Height, m.Bottom = 0;
+  m.Forget();
 }
 
 // Step 3: the background restored since the last frame, onto the screen picture, inside the
@@ -231,6 +246,18 @@ void BlankWindow(TVideoForm& form) {
 bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame);
 void CountAndCopyDrawn(TVideoForm& form, int32_t n, const Rect& box);
 
+// Asks for the ends of the rows of WorkBuffer that box covers, all at once: in a large
+// workspace they lie far apart, and drawing would wait for them one after the other.
+void PrefetchRows(const Bitmap& buffer, const Rect& box) {
+  constexpr int32_t kMostRows = 64;
+  const Rect area = Intersection(box, buffer.Bounds());
+  if (area.IsEmpty() || area.Height() > kMostRows) return;
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    __builtin_prefetch(buffer.Row(y) + area.Left, 1);
+    __builtin_prefetch(buffer.Row(y) + area.Right - 1, 1);
+  }
+}
+
 // Drawing one object: its frame into SpriteScratch, then with the frame's key colour (its
 // bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture.
 void DrawObject(TVideoForm& form, int32_t n) {
@@ -240,6 +267,7 @@ void DrawObject(TVideoForm& form, int32_t n) {
     form.Objects.SetDirty(n, false);
     return;
   }
+  PrefetchRows(form.WorkBuffer, box);
   const int32_t w = row.Width, h = row.Height;
   const int32_t frameLeft = CheckedMul(row.Frame, w);
   const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
@@ -424,20 +452,8 @@ void TransferBounds(TVideoForm& form);
 // The window mask's runs, row by row from ScreenBuffer onto the window surface (both of the
 // window's size, no clip); the mask is left empty. Returns how many pixels.
 uint64_t CopyMarkedToWindow(TVideoForm& form, Surface& window) {
-  TVideoForm::ViewCopyMask& m = form.TransferMask;
-  uint64_t copied = 0;
-  for (int32_t y = m.Top; y < m.Bottom; ++y) {
-    uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-    const Pixel* from = form.ScreenBuffer.Row(y);
-    Pixel* to = window.Row(y);
-    ForEachRun(row, 0, m.Width, true, [&](int32_t start, int32_t end) {
-      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
-      copied += static_cast<uint64_t>(end - start);
-    });
-    std::fill(row, row + m.Words, 0);
-  }
-  m.Top = m.Height, m.Bottom = 0;
-  return copied;
+  return CopyMaskRuns(
+      form.TransferMask, [&](int32_t y) { return form.ScreenBuffer.Row(y); }, [&](int32_t y) { return window.Row(y); });
 }
 
 // The same, as rectangles that CopyRectsInPlace copies: for a window surface or ScreenBuffer
@@ -449,7 +465,7 @@ uint64_t CopyMarkedRectsToWindow(TVideoForm& form, Surface& window) {
   const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) { TakeRowRuns(m, y, runs); };
   TVideoForm::RunsToRects(m.Top, m.Bottom, m.Open, m.Next, m.Runs, rowRuns,
                           [&](const Rect& r) { rects.push_back(r); });
-  m.Top = m.Height, m.Bottom = 0;
+  m.Forget();
   window.CopyRectsInPlace(rects, form.ScreenBuffer.Canvas());
   uint64_t copied = 0;
   for (const Rect& r : rects) copied += AreaOf(r);

@@ -88,11 +88,13 @@ class TVideoForm {
   CompositionCounters Counters;
   // Pixels to copy, one bit each (of the view, WorkBuffer onto ScreenBuffer; of the window,
   // ScreenBuffer onto the window), so that a frame copies each of them once however many
-  // rectangles name it. Only rows Top .. Bottom - 1 may hold set bits.
+  // rectangles name it. Only rows Top .. Bottom - 1 and columns Left .. Right - 1 may hold
+  // set bits.
   struct ViewCopyMask {
     bool Usable = false;  // false for a mask too large to make: copies are made otherwise
     int32_t Width = 0, Height = 0, Words = 0;
-    int32_t Top = 0, Bottom = 0;
+    int32_t Top = 0, Bottom = 0, Left = 0, Right = 0;
+    void Forget() { Top = Height, Bottom = 0, Left = Width, Right = 0; }  // after clearing the bits
     std::vector<uint64_t> Bits;
     std::vector<Rect> Open, Next;  // rectangles growing downwards, while copying
     std::vector<int32_t> Runs;     // one row's runs, while copying
@@ -131,6 +133,9 @@ class TVideoForm {
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
   void RestoreUnderObject(int32_t id);
   void SpreadDamage(int32_t id, bool includeSelf);
+  // Asks for the rows of the buffers a move of an object from box from to box to will restore
+  // and draw: in a large workspace they lie far apart, and are then waited for together.
+  void PrefetchMove(const Rect& from, const Rect& to) const;
   // The background under area changed (a stamp): WorkBuffer takes it there and every object
   // standing on it is restored and redrawn.
   void RestoreStampedArea(const Rect& area);
