@@ -300,9 +300,9 @@ class BoxIndex {
   std::vector<int32_t> large_;
 };
 
-// The fields that a move and a restore look at for each neighbour (whether it is live or
-// dirty, its overlap list, its box and layer) fill the first cache line of the row; rows
-// start on cache lines.
+// The fields that a move and a restore look at for each neighbour (its overlap list, its box
+// and layer) fill the first cache line of the row; rows start on cache lines. Whether a row
+// is live and dirty is kept beside the rows (ObjectTable::States).
 struct alignas(64) TObjectRow {
   bool InUse = false;     // also in ObjectTable::States
   bool RoomKept = false;  // Overlaps took room to spare
