@@ -140,11 +140,7 @@ TEST_F(Callbacks, AFullRedrawShowsTheBackgroundAChangeDuringItsFrameRestored) {
   const int32_t a = Create("BLOCK", 4, 4, 10, 10, 2);
   Create("GEM", 40, 5, 5, 9, 1);  // apart from a
   ASSERT_TRUE(Frame());
-  TCanvasProperties record{};
-  record.Flags = cpFramePicture;
-  record.FrameImageId = "FRAME2";
-  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
-  model_->SetFramePicture("FRAME2");
+  ChangeFramePicture("FRAME2");
   gOnHover = [&] { Kobu_ObjectChange(canvas_, a, ocMove, Packed(30, 20)); };
   ASSERT_EQ(Kobu_Update(), 0);
   ASSERT_EQ(gHoverCalls, 1) << "the hover pass did not call the handler";

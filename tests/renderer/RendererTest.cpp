@@ -200,11 +200,7 @@ TEST_F(Renderer, AFailedFrameKeepsItsFullRedrawForTheNext) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
   ASSERT_TRUE(Frame());
-  TCanvasProperties record{};
-  record.Flags = cpFramePicture;
-  record.FrameImageId = "FRAME2";
-  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
-  model_->SetFramePicture("FRAME2");
+  ChangeFramePicture("FRAME2");
   ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, INT_MAX, 0), 0);
   EXPECT_EQ(Kobu_Update(), errUpdateFailed);
   ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 0, 0), 0);

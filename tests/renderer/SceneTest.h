@@ -67,6 +67,14 @@ class SceneTest : public ::testing::Test {
     EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocLayer, layer), 0);
     model_->SetLayer(n, layer);
   }
+  // Gives the canvas another frame picture, which asks for a full redraw; the model too.
+  void ChangeFramePicture(const char* imageId) {
+    TCanvasProperties record{};
+    record.Flags = cpFramePicture;
+    record.FrameImageId = imageId;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+    model_->SetFramePicture(imageId);
+  }
   void Kill(int32_t n) {
     EXPECT_EQ(Kobu_ObjectKill(canvas_, n), 0);
     model_->Kill(n);
