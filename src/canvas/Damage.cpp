@@ -82,10 +82,7 @@ constexpr size_t kMostDamageRects = 16384;
 void RecordDamage(TVideoForm& form, const Rect& r) {
   TVideoForm::DamageList& damage = form.DamageRects;
   const bool first = damage.Rects.empty() && !damage.Saturated;
-  damage.Bounds =
-      first ? r
-            : Rect{std::min(damage.Bounds.Left, r.Left), std::min(damage.Bounds.Top, r.Top),
-                   std::max(damage.Bounds.Right, r.Right), std::max(damage.Bounds.Bottom, r.Bottom)};
+  damage.Bounds = first ? r : BoundingUnion(damage.Bounds, r);
   if (damage.Saturated) return;
   if (damage.Rects.size() >= kMostDamageRects) {
     damage.Saturated = true;
@@ -223,9 +220,7 @@ void ClearMask(TVideoForm& form) {
 void RecordMaskedDamage(TVideoForm& form, const Rect& r) {
   TVideoForm::DamageList& d = form.DamageRects;
   const bool first = d.Rects.empty() && !d.Saturated;
-  d.Bounds = first ? r
-                   : Rect{std::min(d.Bounds.Left, r.Left), std::min(d.Bounds.Top, r.Top),
-                          std::max(d.Bounds.Right, r.Right), std::max(d.Bounds.Bottom, r.Bottom)};
+  d.Bounds = first ? r : BoundingUnion(d.Bounds, r);
   if (!d.Saturated) d.Rects.push_back(r);
 }
 
@@ -267,8 +262,7 @@ Rect TVideoForm::DamageBounds() const {
   if (DamageRects.Rects.empty() && !DamageRects.Saturated) return baseBounds;
   const Rect& r = DamageRects.Bounds;
   if (!base) return r;
-  return {std::min(baseBounds.Left, r.Left), std::min(baseBounds.Top, r.Top),
-          std::max(baseBounds.Right, r.Right), std::max(baseBounds.Bottom, r.Bottom)};
+  return BoundingUnion(baseBounds, r);
 }
 
 Region TVideoForm::DamageWithin(const Rect& area) const {

@@ -218,9 +218,7 @@ void SdlWindow::PresentRects(const std::vector<Rect>& rects) {
   if (rects.empty() || !mapped_) return;
   if (rects.size() > kMostRects) {
     Rect bounds = rects.front();
-    for (const Rect& r : rects)
-      bounds = {std::min(bounds.Left, r.Left), std::min(bounds.Top, r.Top), std::max(bounds.Right, r.Right),
-                std::max(bounds.Bottom, r.Bottom)};
+    for (const Rect& r : rects) bounds = BoundingUnion(bounds, r);
     Present(bounds);
     return;
   }
