@@ -70,6 +70,8 @@ void TVideoForm::ReplaceBackgroundPicture(const char* imageId) {
 void TVideoForm::RebuildBuffers() {
   const int16_t cursor = GetCursor();
   SetCursor(crHourGlass);
+  WidenDamage();
+  WorkBufferWhole = false;  // all background until a full objects pass
   try {
     RebuildWorkspace(*this);
     if (WindowShape) {

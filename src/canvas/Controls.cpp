@@ -91,6 +91,7 @@ bool IsButtonPart(const ControlTable& table, int32_t buttonId, int32_t partId, i
 // canvas has no frame picture, as a full redraw does.
 void RestoreFrameUnder(TVideoForm& form, const Rect& rect) {
   if (rect.IsEmpty()) return;
+  form.NoteScreenDrawn(rect);
   Surface& screen = form.ScreenBuffer.Canvas();
   screen.RemoveClip();
   if (form.FramePicture) {
@@ -292,7 +293,7 @@ void DrawControl(TVideoForm& form, const TControlRow& row) {
   scratch.SetTransparentColour(scratch.GetPixel(0, height - 1));
   scratch.SetTransparent(true);
 
-  RestoreFrameUnder(form, bounds);
+  RestoreFrameUnder(form, bounds);  // which notes the control's rectangle as drawn
   form.ScreenBuffer.Canvas().Draw(bounds.Left, bounds.Top, scratch);
   form.GetWindow().Invalidate(bounds);
 }

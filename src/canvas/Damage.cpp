@@ -12,6 +12,7 @@
 
 #include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
+#include "imagestore/bmpkeep.h"
 #include "platform/Surface.h"
 
 namespace kobu {
@@ -224,6 +225,20 @@ void RecordMaskedDamage(TVideoForm& form, const Rect& r) {
   if (!d.Saturated) d.Rects.push_back(r);
 }
 
+// Whether this restore belongs to a narrow cycle: the mask in use and the buffers of its size.
+bool NarrowRestores(TVideoForm& form) {
+  return form.DamageRects.Narrow && form.DamageRegion && MaskInUse(form) && BuffersMatchMask(form);
+}
+
+// A changed area of a narrow cycle: named in the mask for the sweep, recorded and marked
+// invalid.
+void NameChangedArea(TVideoForm& form, const Rect& box) {
+  RestoreUnmarked(form, box);
+  RecordMaskedDamage(form, box);
+  ++form.DamageRects.Changes;
+  form.InvalidateWorkspaceRect(box);
+}
+
 int32_t Clamp64(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -292,6 +307,39 @@ void TVideoForm::ResetDamage() {
   DamageRects.Saturated = false;
   DamageRects.RectsBeforeTransfer = 0;
   DamageRects.RestoresBefore = DamageRects.RestoresMarked = DamageRects.Restores;
+  DamageRects.Narrow = WorkBufferWhole && WholeWithArchive == ImageArchiveSerial && !ShowRedraws && !WindowMayDiffer && MaskInUse(*this) && BuffersMatchMask(*this);
+  DamageRects.ChangesMarked = DamageRects.Changes;
+}
+
+void TVideoForm::MarkChangedArea(const Rect& box) {
+  if (!box.IsEmpty() && NarrowRestores(*this)) NameChangedArea(*this, box);
+}
+
+void TVideoForm::WidenDamage() {
+  DamageList& d = DamageRects;
+  if (!d.Narrow) return;
+  d.Narrow = false;
+  // Without the mask (a rebuild since) WorkBuffer is all background again: only the marks
+  // are missing.
+  const bool masked = DamageRegion && MaskInUse(*this) && BuffersMatchMask(*this);
+  for (const Rect& r : d.Rects) {
+    if (masked) RestoreUnmarked(*this, r);
+    InvalidateWorkspaceRect(r);
+  }
+}
+
+bool TVideoForm::ChangesMeet(const Rect& box) const {
+  const DamageList& d = DamageRects;
+  const Rect area = Intersection(box, d.MaskBounds);
+  if (area.IsEmpty()) return false;
+  const RowWords w = WordsOf(area.Left, area.Right);
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    const uint64_t* row = RestoreMaskRow(y);
+    if ((row[w.First] & w.FirstBits) != 0 || (row[w.Last] & w.LastBits) != 0) return true;
+    for (int32_t k = w.First + 1; k < w.Last; ++k)
+      if (row[k] != 0) return true;
+  }
+  return false;
 }
 
 void TVideoForm::FlushRestores() {
@@ -331,12 +379,20 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   GetWindow().Invalidate(moved);  // which keeps only the window's part
 }
 
-void TVideoForm::RestoreUnderObject(int32_t id) {
+void TVideoForm::RestoreUnderObject(int32_t id, bool reached) {
   if (Objects.IsDirty(id)) return;
   const Rect box = ObjectBox(Objects.Rows[id]);
   MarkObjectDirty(id);
   if (box.IsEmpty()) return;
-  if (DamageRegion && MaskInUse(*this)) {
+  const bool narrow = NarrowRestores(*this);
+  if (narrow) {
+    // An object reached through overlaps keeps its pixels: nothing under it changed.
+    if (reached) {
+      RecordMaskedDamage(*this, box);
+    } else {
+      NameChangedArea(*this, box);
+    }
+  } else if (DamageRegion && MaskInUse(*this)) {
     RestoreUnmarked(*this, box);
     RecordMaskedDamage(*this, box);
   } else if (DamageRegion) {
@@ -346,7 +402,7 @@ void TVideoForm::RestoreUnderObject(int32_t id) {
     WorkBuffer.Canvas().RemoveClip();
     CopyBackground(*this, box);
   }
-  InvalidateWorkspaceRect(box);
+  if (!narrow) InvalidateWorkspaceRect(box);
   Objects.Rows[id].RestoreNumber = ++DamageRects.Restores;
   Objects.Rows[id].RestoredBox = box;
 }
@@ -373,7 +429,13 @@ void TVideoForm::PrefetchMove(const Rect& from, const Rect& to) const {
 }
 
 void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
-  if (includeSelf && !Objects.IsDirty(id)) RestoreUnderObject(id);
+  if (includeSelf && !Objects.IsDirty(id)) {
+    RestoreUnderObject(id);
+  } else if (includeSelf) {
+    // Restored already, but reached through overlaps: in a narrow cycle its pixels were
+    // left, and now that it changes itself they are restored and redrawn.
+    MarkChangedArea(ObjectBox(Objects.Rows[id]));
+  }
   RedrawFlags |= rfObjects;
   // Once every object is dirty the walk would only meet objects restored already.
   if (Objects.AllDirty()) return;
@@ -400,7 +462,7 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
     stack.pop_back();
     if (Objects.IsDirty(j)) continue;  // reached another way since it was stacked
     if (!Objects.Rows[j].Overlaps.empty()) __builtin_prefetch(Objects.Rows[j].Overlaps.data());  // read after the restore
-    RestoreUnderObject(j);
+    RestoreUnderObject(j, /*reached*/ true);
     stackClean(Objects.Rows[j].Overlaps);
   }
 }
@@ -412,6 +474,7 @@ void TVideoForm::RestoreStampedArea(const Rect& area) {
     RestoreUnmarked(*this, area);  // the stamp changed the background: all of it is copied
     CopyBackground(*this, area);
     RecordMaskedDamage(*this, area);
+    ++DamageRects.Changes;
   } else {
     CopyBackground(*this, area);
     if (DamageRegion) RecordDamage(*this, area);

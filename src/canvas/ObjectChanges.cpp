@@ -83,6 +83,7 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   ResortInLayer(n);
   BuildOverlaps(n);
   SpreadDamage(n, false);
+  MarkChangedArea(ObjectBox(Objects.Rows[n]));
   Objects.Layers[Objects.Rows[n].Layer].Dirty = true;
   Objects.CheckObject(n);
   // The hint follows to the top-right corner, the marker to the top-left one.

@@ -175,10 +175,34 @@ void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   m.Forget();
 }
 
+// A narrow cycle copies and marks only what changed. It is widened where the full
+// procedure's copies and marks could show something else: on a window that may differ from
+// ScreenBuffer or is of another size, where controls were drawn over the view near the
+// damage, after another archive was opened (the objects the damage reaches would be drawn
+// from it), or where the masks cannot hold it.
+void CheckNarrowCycle(TVideoForm& form, const Rect& visible) {
+  if (!form.NarrowCycle()) return;
+  Window& window = form.GetWindow();
+  const bool sizesMatch = form.ScreenBuffer.Width() == window.Width() && form.ScreenBuffer.Height() == window.Height() &&
+                          window.Canvas().Width() == window.Width() && window.Canvas().Height() == window.Height();
+  bool foreign = false;
+  if (!form.ScreenForeign.IsEmpty()) {
+    const Rect damage = form.DamageBounds();
+    const int64_t dx = form.ScreenShift.X, dy = form.ScreenShift.Y;
+    const Rect& f = form.ScreenForeign;
+    foreign = !damage.IsEmpty() && damage.Left + dx < f.Right && f.Left < damage.Right + dx &&
+              damage.Top + dy < f.Bottom && f.Top < damage.Bottom + dy;
+  }
+  if (form.ShowRedraws || form.WindowMayDiffer || form.WholeWithArchive != ImageArchiveSerial || !sizesMatch || foreign || !form.CopyMask.Usable ||
+      !form.RestoreMaskHoldsDamage(visible))
+    form.WidenDamage();
+}
+
 // Step 3: the background restored since the last frame, onto the screen picture, inside the
 // view outline; each damaged pixel is copied once.
 void CopyDamage(TVideoForm& form) {
   const Rect visible = OffsetViewRect(form);
+  CheckNarrowCycle(form, visible);
   const Rect work = Intersection(form.DamageBounds(), visible);
   if (work.IsEmpty()) return;
   const Point shift = form.ScreenShift;
@@ -213,6 +237,7 @@ void CopyDamage(TVideoForm& form) {
   } else {
     // An object the pass draws where it was restored is marked, on both masks, already.
     form.DamageRects.RestoresMarked = form.DamageRects.Restores;
+    form.DamageRects.ChangesMarked = form.DamageRects.Changes;
   }
   // The restored rectangles themselves are marked invalid rather than their bounding
   // rectangle: the rest of it shows on the window what it shows already, except on a blanked
@@ -241,6 +266,7 @@ void BlankWindow(TVideoForm& form) {
   window.FillRect(all);
   window.SetBrushColour(brush);
   form.GetWindow().Present(all);
+  form.WindowMayDiffer = true;
 }
 
 bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame);
@@ -258,12 +284,50 @@ void PrefetchRows(const Bitmap& buffer, const Rect& box) {
   }
 }
 
+// In a narrow pass: the frame (area src of source, key colour key) drawn onto box only where
+// the restore mask names pixels. Every object on such a pixel is dirty, so the pixel gets
+// the background and every object on it, in order; elsewhere WorkBuffer keeps its picture.
+void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect& src, Pixel key, const Rect& box) {
+  TVideoForm::DamageList& d = form.DamageRects;
+  const Rect area = Intersection(box, d.MaskBounds);
+  uint64_t drawn = 0;
+  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
+    AppendRuns(form.RestoreMaskRow(y), area.Left, area.Right, true, runs);
+  };
+  const auto draw = [&](const Rect& r) {
+    const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
+    form.WorkBuffer.Canvas().DrawKeyed(r.Left, r.Top, source, r.Offset(dx, dy), key);
+    drawn += AreaOf(r);
+  };
+  if (!area.IsEmpty()) TVideoForm::RunsToRects(area.Top, area.Bottom, d.Open, d.Next, d.Runs, rowRuns, draw);
+  form.Counters.SpritesDrawn += drawn;
+}
+
+const Surface* FrameSurface(const TObjectRow& row, const Rect& frame, Rect& src);
+
+// The frame of a narrow pass, from the picture's pixels or through SpriteScratch.
+void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& frame, const Rect& box) {
+  Rect src = frame;
+  if (const Surface* source = FrameSurface(row, frame, src)) {
+    DrawFrameWithinChanges(form, *source, src, source->GetPixel(src.Left, src.Bottom - 1), box);
+    return;
+  }
+  Bitmap& sprite = form.SpriteScratch;
+  sprite.SetSize(row.Width, row.Height);
+  sprite.SetTransparent(false);
+  row.Picture->Draw(Rect{0, 0, row.Width, row.Height}, sprite.Canvas(), frame);
+  const Surface& pixels = sprite.Canvas();
+  DrawFrameWithinChanges(form, pixels, sprite.Bounds(), pixels.GetPixel(0, row.Height - 1), box);
+}
+
 // Drawing one object: its frame into SpriteScratch, then with the frame's key colour (its
-// bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture.
-void DrawObject(TVideoForm& form, int32_t n) {
+// bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture. In a
+// narrow pass only its part on changed pixels is drawn, which the restore mask marks for
+// the screen picture already.
+void DrawObject(TVideoForm& form, int32_t n, bool narrow) {
   TObjectRow& row = form.Objects.Rows[n];
   const Rect box = ObjectBox(row);
-  if (box.IsEmpty()) {
+  if (box.IsEmpty() || (narrow && !form.ChangesMeet(box))) {
     form.Objects.SetDirty(n, false);
     return;
   }
@@ -271,6 +335,11 @@ void DrawObject(TVideoForm& form, int32_t n) {
   const int32_t w = row.Width, h = row.Height;
   const int32_t frameLeft = CheckedMul(row.Frame, w);
   const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
+  if (narrow) {
+    DrawObjectWithinChanges(form, row, frame, box);
+    form.Objects.SetDirty(n, false);
+    return;
+  }
   if (DrawFrameDirectly(form, row, frame)) {
     CountAndCopyDrawn(form, n, box);
     return;
@@ -290,20 +359,24 @@ void DrawObject(TVideoForm& form, int32_t n) {
 // of the frame's bottom-left pixel: the same pixels land in WorkBuffer, without the copy.
 // False when the picture's pixels are not at hand (no atlas loaded).
 bool DrawFrameDirectly(TVideoForm& form, const TObjectRow& row, const Rect& frame) {
-  const Surface* source = nullptr;
   Rect src = frame;
-  if (const Surface* own = row.Picture->OwnSurface()) {
-    source = own;
-  } else if (ImageArchive && ImageArchive->Atlas()) {
-    const Rect& image = row.Picture->ImageRect();
-    source = &ImageArchive->Atlas()->Canvas();
-    src = {CheckedAdd(frame.Left, image.Left), CheckedAdd(frame.Top, image.Top),
-           CheckedAdd(frame.Right, image.Left), CheckedAdd(frame.Bottom, image.Top)};
-  }
+  const Surface* source = FrameSurface(row, frame, src);
   if (source == nullptr) return false;
   const Pixel key = source->GetPixel(src.Left, src.Bottom - 1);
   form.WorkBuffer.Canvas().DrawKeyed(row.X, row.Y, *source, src, key);
   return true;
+}
+
+// The surface holding the pixels of frame (a private picture's own bitmap, an archive
+// picture's part of the atlas) and their area there (src, which starts as frame); null when
+// they are not at hand (no atlas loaded).
+const Surface* FrameSurface(const TObjectRow& row, const Rect& frame, Rect& src) {
+  if (const Surface* own = row.Picture->OwnSurface()) return own;
+  if (!ImageArchive || !ImageArchive->Atlas()) return nullptr;
+  const Rect& image = row.Picture->ImageRect();
+  src = {CheckedAdd(frame.Left, image.Left), CheckedAdd(frame.Top, image.Top), CheckedAdd(frame.Right, image.Left),
+         CheckedAdd(frame.Bottom, image.Top)};
+  return &ImageArchive->Atlas()->Canvas();
 }
 
 // What was drawn: counted, its visible part marked for the screen picture.
@@ -352,8 +425,10 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
   std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });
 }
 
-void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
+// Returns whether an object failed to draw.
+bool DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw, bool narrow) {
   std::vector<int32_t>& order = form.DrawOrder;
+  bool failed = false;
   TakeDrawOrder(form, L, fullRedraw, order);
   // Drawing calls no host code, so the layer stays as it is during the walk. The rows and
   // pictures of the objects a few places on are asked for ahead: they lie far apart.
@@ -363,9 +438,10 @@ void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
     if (k + kRowsAhead < order.size()) __builtin_prefetch(&form.Objects.Rows[order[k + kRowsAhead]]);
     if (k + kPicturesAhead < order.size()) __builtin_prefetch(form.Objects.Rows[order[k + kPicturesAhead]].Picture.get());
     try {
-      DrawObject(form, n);
+      DrawObject(form, n, narrow);
     } catch (...) {
       // The object stays dirty and is drawn again the next time its layer is.
+      failed = true;
     }
   }
   TLayerRow& layer = form.Objects.Layers[L];
@@ -377,18 +453,57 @@ void DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
     }
   }
   layer.Dirty = false;
+  return failed;
+}
+
+// Layers 0 to 16; returns whether an object failed to draw.
+bool DrawLayers(TVideoForm& form, bool fullRedraw, bool narrow) {
+  bool failed = false;
+  for (int32_t L = 0; L < kLayerCount; ++L) {
+    const TLayerRow& layer = form.Objects.Layers[L];
+    if (layer.Objects.empty()) continue;
+    if (!layer.Dirty && !fullRedraw) continue;
+    failed = DrawLayer(form, L, fullRedraw, narrow) || failed;
+  }
+  return failed;
+}
+
+// An object that fails to draw is, in the full procedure, restored whole and shown nowhere,
+// and so are the parts of the objects reached with it that a narrow pass left alone. The
+// cycle is widened and every object restored in it drawn again in full, with its marks.
+void RedrawCycleInFull(TVideoForm& form) {
+  form.WidenDamage();
+  TVideoForm::DamageList& d = form.DamageRects;
+  for (int32_t i = 1; i <= form.Objects.HighestObject; ++i) {
+    if (form.Objects.IsLive(i) && form.Objects.Rows[i].RestoreNumber > d.RestoresBefore) form.MarkObjectDirty(i);
+  }
+  d.RestoresMarked = d.RestoresBefore;  // the narrow marks covered only what changed
+  for (const Rect& r : d.Rects) MarkForCopy(form, r, form.VisibleRect);
+  form.FlushRestores();
+  DrawLayers(form, false, false);
 }
 
 // Step 6: every dirty object (every object on a full redraw), layer 0 to 16; then what they
 // cover of the view onto the screen picture, each pixel once.
 void ObjectsPass(TVideoForm& form, bool fullRedraw) {
+  if (!fullRedraw) CheckNarrowCycle(form, form.VisibleRect);
   form.FlushRestores();  // the restores under what the pass draws
   form.WorkBuffer.Canvas().RemoveClip();
-  for (int32_t L = 0; L < kLayerCount; ++L) {
-    const TLayerRow& layer = form.Objects.Layers[L];
-    if (layer.Objects.empty()) continue;
-    if (!layer.Dirty && !fullRedraw) continue;
-    DrawLayer(form, L, fullRedraw);
+  const bool narrow = !fullRedraw && form.NarrowCycle();
+  bool failed = DrawLayers(form, fullRedraw, narrow);
+  if (failed && narrow) {
+    RedrawCycleInFull(form);
+  } else if (narrow && !(form.RedrawFlags & rfScrolled) && form.DamageRects.ChangesMarked != form.DamageRects.Changes) {
+    // Changes named after step 3 marked the screen picture (the floating text's new
+    // picture), or step 3 copied with another view rectangle: the changed pixels are marked
+    // for the copy after the pass.
+    form.MarkRestoredForCopy(form.VisibleRect, form.CopyMask);
+  }
+  if (failed) {
+    form.WorkBufferWhole = false;
+  } else if (fullRedraw) {
+    form.WorkBufferWhole = true;
+    form.WholeWithArchive = ImageArchiveSerial;
   }
   form.RedrawFlags &= ~rfObjects;
 }
@@ -401,6 +516,7 @@ void Scroll(TVideoForm& form) {
   const Rect view = ViewRect(form);
   CopyToScreen(form, view, form.VisibleRect);
   form.GetWindow().Invalidate(view);
+  form.ScreenForeign = Rect{};
   form.RedrawFlags &= ~rfScrolled;
 }
 
@@ -431,6 +547,7 @@ void FrameAndView(TVideoForm& form) {
   }
   SelectViewOutline(surface, form);
   CopyToScreen(form, ViewRect(form), OffsetViewRect(form));
+  form.ScreenForeign = Rect{};
 }
 
 void CopyToWindow(TVideoForm& form, const Rect& r) {
@@ -445,6 +562,7 @@ void CopyToWindow(TVideoForm& form, const Rect& r) {
 void WholeWindow(TVideoForm& form) {
   CopyToWindow(form, WindowRect(form));
   form.GetWindow().InvalidateAll();
+  form.WindowMayDiffer = false;
 }
 
 void TransferBounds(TVideoForm& form);
@@ -593,6 +711,11 @@ class FrameGuard {
 };
 
 }  // namespace
+
+void TVideoForm::NoteScreenDrawn(const Rect& rect) {
+  const Rect view = Intersection(rect, ViewRect(*this));
+  if (!view.IsEmpty()) ScreenForeign = BoundingUnion(ScreenForeign, view);
+}
 
 void TVideoForm::RenderFrame() {
   if (InFrame || Killed) return;

@@ -131,8 +131,22 @@ class TVideoForm {
   std::vector<Rect> TransferPieces;     // the update area's pieces, while it is transferred
 
   // ---- damage bookkeeping: Damage.cpp ----------------------------------------------------
-  void RestoreUnderObject(int32_t id);
+  // reached: restored because the damage spread to it through overlaps, not because it
+  // changed itself.
+  void RestoreUnderObject(int32_t id, bool reached = false);
   void SpreadDamage(int32_t id, bool includeSelf);
+  // A moved object's new box: in a narrow cycle it is restored and redrawn with the rest of
+  // what changed.
+  void MarkChangedArea(const Rect& box);
+  // Ends a narrow cycle: every restore made in it is copied and marked after all, as if the
+  // cycle had never been narrow.
+  void WidenDamage();
+  bool NarrowCycle() const { return DamageRects.Narrow; }
+  // Whether the restore mask names any pixel of box, and its row y (within the mask).
+  bool ChangesMeet(const Rect& box) const;
+  const uint64_t* RestoreMaskRow(int32_t y) const {
+    return DamageRects.Mask.data() + static_cast<size_t>(y) * DamageRects.MaskWords;
+  }
   // Asks for the rows of the buffers a move of an object from box from to box to will restore
   // and draw: in a large workspace they lie far apart, and are then waited for together.
   void PrefetchMove(const Rect& from, const Rect& to) const;
@@ -166,6 +180,17 @@ class TVideoForm {
     // Restores numbered as they are made: how many so far, how many when the damage was last
     // reset, and up to which one the frame has marked them for the screen picture.
     uint64_t Restores = 0, RestoresBefore = 0, RestoresMarked = 0;
+    // A narrow cycle: WorkBuffer held the whole scene when the damage was last reset, so a
+    // pixel no change touches keeps its picture however far the damage spreads. Only the
+    // changed areas (the boxes of objects made, killed, moved, given a new frame or layer,
+    // a moved object's new box, stamps) are restored, named in the mask, redrawn, copied and
+    // marked invalid; the objects the damage reaches through overlaps are marked dirty and
+    // recorded as usual, but their pixels are left as they are. The frame draws each dirty
+    // object within the mask only: every object on a changed pixel is dirty, so each such
+    // pixel gets background and every object on it, in order, as the full procedure gives.
+    bool Narrow = false;
+    // Changed areas named so far, and how many of them step 3 marked for the screen picture.
+    uint64_t Changes = 0, ChangesMarked = 0;
   };
   DamageList DamageRects;
   // Whether the frame has marked box, restored by row's last restore, for the screen picture
@@ -284,6 +309,18 @@ class TVideoForm {
   static constexpr Pixel MarkerDarkColour = MakePixel(0, 0, 80);
   void* UserData = nullptr;
   uint8_t ShowRedraws = 0;
+  // WorkBuffer is the background with every live object drawn on it in order, everywhere:
+  // after a full objects pass in which no object failed, until a rebuild or a failure.
+  bool WorkBufferWhole = false;
+  uint64_t WholeWithArchive = 0;  // the ImageArchiveSerial WorkBuffer was drawn whole with
+  // The window may show something other than ScreenBuffer outside its update area (it was
+  // blanked), until the whole window is copied again.
+  bool WindowMayDiffer = true;
+  // Window rectangle bounding what was drawn onto the view's part of ScreenBuffer from
+  // elsewhere than WorkBuffer (controls, the frame picture under them) since the view was
+  // last copied whole.
+  Rect ScreenForeign;
+  void NoteScreenDrawn(const Rect& rect);
 
  private:
   std::unique_ptr<Window> window_;

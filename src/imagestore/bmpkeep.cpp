@@ -24,6 +24,7 @@
 namespace kobu {
 
 std::unique_ptr<TZUZIdidad> ImageArchive;
+uint64_t ImageArchiveSerial = 0;
 
 namespace {
 
@@ -433,6 +434,7 @@ void WriteArchive(const std::string& basePath, const Bitmap& atlas,
 void SwitchImageArchive(const std::string& newPath) {
   const std::string old = ImageArchive ? ImageArchive->BasePath() : std::string();
   if (old == newPath) return;
+  ++ImageArchiveSerial;
   if (ImageArchive) {
     ImageArchive->SaveAtlas();
     ImageArchive.reset();

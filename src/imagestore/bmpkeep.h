@@ -61,6 +61,9 @@ void WriteArchive(const std::string& basePath, const Bitmap& atlas, const std::v
 
 // The one open archive, shared by every canvas; null while none is open.
 extern std::unique_ptr<TZUZIdidad> ImageArchive;
+// Counts the archives opened: pictures drawn before a switch may look otherwise after it,
+// since every picture of an archive draws from the atlas open at the time.
+extern uint64_t ImageArchiveSerial;
 
 // Replacing the archive: the open one is saved and closed when newPath differs from its base
 // path (exact comparison); a keeper for newPath is then opened and loaded.

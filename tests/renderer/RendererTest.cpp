@@ -2,6 +2,7 @@
 // outline, a canvas without frame picture, and frames that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "renderer/SceneTest.h"
@@ -22,16 +23,21 @@ class Renderer : public SceneTest {
   }
 
   // The window as it must look when only the window rectangle r was transferred.
-  WindowPixels OnlyTransferred(const TestRect& r) {
+  WindowPixels OnlyTransferred(const TestRect& r) { return OnlyTransferredIn({r}); }
+  // The same for the union of window rectangles.
+  WindowPixels OnlyTransferredIn(const std::vector<TestRect>& rects) {
     WindowPixels expected = model_->Compose();
     for (int32_t y = 0; y < expected.Height; ++y) {
       for (int32_t x = 0; x < expected.Width; ++x) {
-        if (x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) {
+        if (!std::any_of(rects.begin(), rects.end(), [&](const TestRect& r) { return Inside(r, x, y); })) {
           expected.Colours[static_cast<size_t>(y) * expected.Width + x] = kWhite;
         }
       }
     }
     return expected;
+  }
+  static bool Inside(const TestRect& r, int32_t x, int32_t y) {
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
   }
 
   TestRect WindowRectOf(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -111,6 +117,99 @@ TEST_F(Renderer, AChangeInAHeapOfObjectsShowsTheWholeHeap) {
   SetFrame(heap[5], 3);
   Move(heap[11], 18, 13);
   ASSERT_TRUE(Frame());
+}
+
+// ---- a change that spreads through overlaps --------------------------------------------
+// A chain of overlaps: a change to the first object restores and redraws all three, so every
+// one of them is repainted, whole, wherever the window shows only what is repainted or the
+// screen picture holds something else.
+
+class Spreading : public Renderer {
+ protected:
+  void StartChain() {
+    StartCanvas();
+    first_ = Create("BLOCK", 10, 10, 10, 10);
+    Create("GEM", 18, 12, 5, 9);
+    Create("WALK", 21, 16, 8, 6);
+    ASSERT_TRUE(Frame());
+  }
+  // The window rectangles of the chain's objects once the first moved from (10, 10) to (8, 9).
+  std::vector<TestRect> ChainAfterMove() {
+    return {WindowRectOf(10, 10, 10, 10), WindowRectOf(8, 9, 10, 10), WindowRectOf(18, 12, 5, 9),
+            WindowRectOf(21, 16, 8, 6)};
+  }
+  int32_t first_ = 0;
+};
+
+TEST_F(Spreading, ABlankedWindowShowsEveryObjectTheChangeReached) {
+  StartChain();
+  Move(first_, 8, 9);  // made before the blanking is switched on
+  ShowRedraws();       // the key comes first, then the paint message runs a frame
+  const TestRect bounds = WindowRectOf(8, 9, 21, 13);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(bounds)));
+  Move(first_, 10, 10);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(bounds)));
+}
+
+TEST_F(Spreading, AfterTheBlankingEndsEveryObjectTheChangeReachedIsRepaintedWhole) {
+  StartChain();
+  ShowRedraws();
+  ASSERT_EQ(Kobu_Update(), 0);  // the window is white now
+  ShowRedraws();                // and stays so where nothing is repainted
+  ASSERT_EQ(Kobu_Update(), 0);
+  Move(first_, 8, 9);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferredIn(ChainAfterMove())));
+}
+
+// A control over the view is covered by every view repaint under it.
+TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
+  StartChain();
+  TControlInfo strip{};
+  strip.Kind = ckFrameStrip;
+  strip.X = setup_.ViewLeft + 16, strip.Y = setup_.ViewTop + 8;
+  strip.Width = 40, strip.Height = 40;
+  strip.ImageId = "RED";
+  ASSERT_GE(Kobu_ControlCreate(canvas_, &strip), 1);
+  ASSERT_EQ(Kobu_Update(), 0);
+  WindowPixels expected = ReadWindow(canvas_);
+  ASSERT_EQ(expected.At(setup_.ViewLeft + 20, setup_.ViewTop + 18), kRed);  // over the gem
+  Move(first_, 8, 9);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const WindowPixels scene = model_->Compose();
+  for (const TestRect& r : ChainAfterMove()) {
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+      for (int32_t x = r.Left; x < r.Right; ++x)
+        expected.Colours[static_cast<size_t>(y) * expected.Width + x] = scene.At(x, y);
+  }
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
+}
+
+// Another canvas opens another archive, whose pictures of the same names look otherwise: the
+// objects a change reaches are drawn again from it, whole.
+TEST_F(Spreading, ObjectsTheChangeReachedAreDrawnFromTheArchiveNowOpen) {
+  StartCanvas();
+  const int32_t green = Create("GREEN", 4, 4, 40, 40);
+  Create("RED", 30, 4, 30, 40);  // drawn over green where they overlap
+  ASSERT_TRUE(Frame());
+  TestArchive other("scene_test_other");
+  AddScenePictures(other, 96, 72);
+  other.Add("RED", 40, 40, SolidWithKey(40, 40, kBlue, kKey));
+  other.Add("GREEN", 40, 40, SolidWithKey(40, 40, kGreen, kKey));
+  other.Add("BLUE", 40, 40, SolidWithKey(40, 40, kBlue, kKey));
+  other.Add("FRAME2", 96, 72, Pattern(96, 72, 77));
+  ASSERT_EQ(other.RectOf("RED").Left, archive_.RectOf("RED").Left);  // the same places
+  CanvasSetup second = setup_;
+  second.Archive = other.Write();
+  TCanvasProperties record = second.Record();
+  const KobuCanvas canvas2 = CreateCanvasOrFail(record);
+  ASSERT_NE(canvas2, 0u);
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
+  Move(green, 5, 4);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_EQ(ShownAt(50, 20), kBlue);  // red's part away from green, drawn again
+  EXPECT_EQ(ShownAt(20, 20), kGreen);
 }
 
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
