@@ -284,22 +284,37 @@ void PrefetchRows(const Bitmap& buffer, const Rect& box) {
   }
 }
 
+// Set bits of a word, without a library call on processors the build does not assume.
+uint64_t CountBits(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (v * 0x0101010101010101u) >> 56;
+}
+
 // In a narrow pass: the frame (area src of source, key colour key) drawn onto box only where
 // the restore mask names pixels. Every object on such a pixel is dirty, so the pixel gets
 // the background and every object on it, in order; elsewhere WorkBuffer keeps its picture.
 void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect& src, Pixel key, const Rect& box) {
-  TVideoForm::DamageList& d = form.DamageRects;
-  const Rect area = Intersection(box, d.MaskBounds);
+  const Rect area = Intersection(box, form.DamageRects.MaskBounds);
+  if (area.IsEmpty()) return;
+  std::vector<uint64_t>& columns = form.DrawColumns;
+  columns.resize(static_cast<size_t>(area.Height()));
   uint64_t drawn = 0;
-  const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
-    AppendRuns(form.RestoreMaskRow(y), area.Left, area.Right, true, runs);
-  };
-  const auto draw = [&](const Rect& r) {
+  for (int32_t left = area.Left; left < area.Right; left += 64) {
+    const int32_t count = std::min(64, area.Right - left);
+    uint64_t any = 0;
+    for (int32_t r = 0; r < area.Height(); ++r) {
+      const uint64_t bits = BitsAt(form.RestoreMaskRow(area.Top + r), left, count);
+      columns[static_cast<size_t>(r)] = bits;
+      any |= bits;
+      drawn += CountBits(bits);
+    }
+    if (any == 0) continue;
     const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
-    form.WorkBuffer.Canvas().DrawKeyed(r.Left, r.Top, source, r.Offset(dx, dy), key);
-    drawn += AreaOf(r);
-  };
-  if (!area.IsEmpty()) TVideoForm::RunsToRects(area.Top, area.Bottom, d.Open, d.Next, d.Runs, rowRuns, draw);
+    const Rect part{left + dx, area.Top + dy, left + count + dx, area.Bottom + dy};
+    form.WorkBuffer.Canvas().DrawKeyedMasked(left, area.Top, source, part, key, columns.data());
+  }
   form.Counters.SpritesDrawn += drawn;
 }
 
@@ -327,19 +342,23 @@ void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& fram
 void DrawObject(TVideoForm& form, int32_t n, bool narrow) {
   TObjectRow& row = form.Objects.Rows[n];
   const Rect box = ObjectBox(row);
-  if (box.IsEmpty() || (narrow && !form.ChangesMeet(box))) {
+  if (box.IsEmpty()) {
     form.Objects.SetDirty(n, false);
     return;
   }
-  PrefetchRows(form.WorkBuffer, box);
   const int32_t w = row.Width, h = row.Height;
   const int32_t frameLeft = CheckedMul(row.Frame, w);
   const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
   if (narrow) {
-    DrawObjectWithinChanges(form, row, frame, box);
+    // Most objects a change reached lie beside what changed: their rows are not asked for.
+    if (form.ChangesMeet(box)) {
+      PrefetchRows(form.WorkBuffer, box);
+      DrawObjectWithinChanges(form, row, frame, box);
+    }
     form.Objects.SetDirty(n, false);
     return;
   }
+  PrefetchRows(form.WorkBuffer, box);
   if (DrawFrameDirectly(form, row, frame)) {
     CountAndCopyDrawn(form, n, box);
     return;

@@ -126,6 +126,7 @@ class TVideoForm {
     }
   }
   std::vector<int32_t> DrawOrder;       // working space of the objects pass
+  std::vector<uint64_t> DrawColumns;    // the same: an object's changed columns, row by row
   ViewCopyMask TransferMask;            // the window's update area, while it is copied
   std::vector<Rect> TransferRects;      // working space of the transfer to the window
   std::vector<Rect> TransferPieces;     // the update area's pieces, while it is transferred

@@ -4,6 +4,7 @@
 #include "platform/Surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +67,44 @@ __attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* fro
   return KeyedEightsAvx2(to, from, count, key);
 }
 
+// As KeyedEightsAvx2, onto only the pixels whose bits of columns are set.
+__attribute__((target("avx2"), always_inline)) inline size_t KeyedMaskedEightsAvx2(Pixel* to, const Pixel* from,
+                                                                                   size_t count, Pixel key,
+                                                                                   uint64_t columns) {
+  const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint64_t eight = (columns >> i) & 0xFF;
+    if (eight == 0) continue;
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
+    const __m256i wanted = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(eight)), laneBits), laneBits);
+    const __m256i take = _mm256_andnot_si256(transparent, wanted);
+    const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(dest, source, take));
+  }
+  return i;
+}
+
+// Rows of a sprite at most 64 pixels wide, a multiple of eight, each onto the columns its bits
+// of columns name: one call for all its rows.
+__attribute__((target("avx2"))) void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from,
+                                                             size_t fromStride, size_t width, size_t height,
+                                                             Pixel key, const uint64_t* columns) {
+  const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride) {
+    const uint64_t bits = columns[y] & all;
+    if (bits == 0) continue;
+    if (bits == all) {
+      KeyedEightsAvx2(to, from, width, key);
+    } else {
+      KeyedMaskedEightsAvx2(to, from, width, key, bits);
+    }
+  }
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -108,6 +147,16 @@ void CopyKeyed(Pixel* to, const Pixel* from, size_t count, Pixel key) {
   for (; i < count; ++i) {
     const Pixel p = from[i];
     to[i] = ((p & 0xFFFFFF) == key) ? to[i] : p;
+  }
+}
+
+// CopyKeyed onto only the pixels whose bits of columns are set (count at most 64).
+void CopyKeyedMasked(Pixel* to, const Pixel* from, size_t count, Pixel key, uint64_t columns) {
+  const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  if ((columns & all) == all) return CopyKeyed(to, from, count, key);
+  for (size_t i = 0; i < count; ++i) {
+    const Pixel p = from[i];
+    if (((columns >> i) & 1) != 0 && (p & 0xFFFFFF) != key) to[i] = p;
   }
 }
 
@@ -329,14 +378,19 @@ void Surface::Draw(int32_t x, int32_t y, const Bitmap& bitmap) {
   Blit(x, y, bitmap.Canvas(), 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Transparent() ? &key : nullptr);
 }
 
+bool Surface::DrawsRowsStraight(int32_t x, int32_t y, const Surface& source, const Rect& src) const {
+  const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
+  const bool inside = src.Left >= 0 && src.Top >= 0 && src.Right <= source.width_ &&
+                      src.Bottom <= source.height_ && x >= 0 && y >= 0 && x + width <= width_ &&
+                      y + height <= height_;
+  return inside && !clip_ && source.pixels_ != pixels_;
+}
+
 void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key) {
   const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
   if (width <= 0 || height <= 0) return;
   // The common case, a sprite wholly inside both surfaces with no clip, row by row.
-  const bool inside = src.Left >= 0 && src.Top >= 0 && src.Right <= source.width_ &&
-                      src.Bottom <= source.height_ && x >= 0 && y >= 0 && x + width <= width_ &&
-                      y + height <= height_;
-  if (inside && !clip_ && source.pixels_ != pixels_) {
+  if (DrawsRowsStraight(x, y, source, src)) {
 #if defined(KOBU_KEYED_AVX2)
     if (width % 8 == 0 && HasAvx2()) {
       CopyKeyedRowsAvx2(pixels_ + static_cast<size_t>(y) * stride_ + x, static_cast<size_t>(stride_),
@@ -353,6 +407,46 @@ void Surface::DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect&
     return;
   }
   Blit(x, y, source, src.Left, src.Top, width, height, &key);
+}
+
+void Surface::DrawKeyedMasked(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
+                              const uint64_t* columns) {
+  const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
+  if (width <= 0 || height <= 0) return;
+  if (width > 64) throw PlatformError("A masked draw is at most 64 pixels wide.");
+  if (DrawsRowsStraight(x, y, source, src)) {
+#if defined(KOBU_KEYED_AVX2)
+    if (width % 8 == 0 && HasAvx2()) {
+      CopyKeyedMaskedRowsAvx2(pixels_ + static_cast<size_t>(y) * stride_ + x, static_cast<size_t>(stride_),
+                              source.pixels_ + static_cast<size_t>(src.Top) * source.stride_ + src.Left,
+                              static_cast<size_t>(source.stride_), static_cast<size_t>(width),
+                              static_cast<size_t>(height), key & 0xFFFFFF, columns);
+      return;
+    }
+#endif
+    for (int64_t i = 0; i < height; ++i) {
+      if (columns[i] == 0) continue;
+      CopyKeyedMasked(pixels_ + static_cast<size_t>(y + i) * stride_ + x,
+                      source.pixels_ + static_cast<size_t>(src.Top + i) * source.stride_ + src.Left,
+                      static_cast<size_t>(width), key & 0xFFFFFF, columns[i]);
+    }
+    return;
+  }
+  // Near an edge, under a clip or from itself: each run of columns as a keyed draw of its own.
+  // Columns and rows past the largest coordinate lie outside every surface.
+  for (int64_t i = 0; i < height && int64_t{y} + i <= INT32_MAX; ++i) {
+    uint64_t bits = width == 64 ? columns[i] : columns[i] & ((uint64_t{1} << width) - 1);
+    while (bits != 0) {
+      const int32_t start = __builtin_ctzll(bits);
+      const uint64_t rest = ~bits & (~uint64_t{0} << start);
+      const int32_t end = rest == 0 ? 64 : __builtin_ctzll(rest);
+      if (int64_t{x} + start > INT32_MAX) break;
+      const int32_t row = src.Top + static_cast<int32_t>(i);  // below src.Bottom
+      DrawKeyed(static_cast<int32_t>(int64_t{x} + start), static_cast<int32_t>(int64_t{y} + i), source,
+                Rect{src.Left + start, row, src.Left + end, row + 1}, key);
+      bits = end == 64 ? 0 : bits & (~uint64_t{0} << end);
+    }
+  }
 }
 
 void Surface::FillArea(const Rect& visible, Pixel colour) {

@@ -69,6 +69,10 @@ class Surface {
   // pixels of key's colour: as copying src into a bitmap of its own and drawing that with the
   // transparent colour key (source pixels outside the source read as black), without the copy.
   void DrawKeyed(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key);
+  // As DrawKeyed for an area src at most 64 pixels wide, onto some of its columns only:
+  // column i of the area's row r is drawn where bit i of columns[r] is set.
+  void DrawKeyedMasked(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
+                       const uint64_t* columns);
 
   void FillRect(const Rect& rect);   // brush colour
   void Rectangle(const Rect& rect);  // one-pixel pen outline, brush fill inside
@@ -87,6 +91,9 @@ class Surface {
   template <class Action>
   void ForEachPiece(const Rect& visible, Action&& action) const;
   bool SharesPixelsWith(const Surface& source, const Rect& sourceArea, const Rect& visible) const;
+  // Whether area src of source drawn at (x, y) lies inside both surfaces, with no clip and
+  // from another surface: then its rows are drawn straight.
+  bool DrawsRowsStraight(int32_t x, int32_t y, const Surface& source, const Rect& src) const;
   std::vector<Pixel> CopyPixels(const Rect& area) const;  // area lies within the surface
   void Blit(int64_t left, int64_t top, const Surface& source, int64_t sourceLeft, int64_t sourceTop,
             int64_t width, int64_t height, const Pixel* key);

@@ -425,7 +425,7 @@ namespace {
 // destination pixel inside the surface and the clip takes the source pixel its centre samples
 // (black outside the source); every other pixel keeps its colour.
 struct RandomScene {
-  std::mt19937 Random;
+  std::mt19937_64 Random;
   explicit RandomScene(uint32_t seed) : Random(seed) {}
   int32_t Between(int32_t low, int32_t high) {
     return std::uniform_int_distribution<int32_t>(low, high)(Random);
@@ -543,6 +543,44 @@ TEST(SurfaceRandom, KeyedDrawsFromAPartMatchThePixelRule) {
             !src.IsEmpty() && sx >= src.Left && sx < src.Right && sy >= src.Top && sy < src.Bottom;
         if (onPart && (!clip || clip->Contains(x, y))) {
           const Pixel p = source.GetPixel(sx, sy);  // black outside the source
+          if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) expected = p;
+        }
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
+// Keyed drawing onto some columns only: the keyed rule where a row's bit for the column is
+// set, nothing elsewhere. Sprites up to 64 wide, inside the target and the source (the whole
+// rows at a time) or across their edges, with and without a clip.
+TEST(SurfaceRandom, MaskedKeyedDrawsMatchThePixelRule) {
+  RandomScene scene(6151);
+  for (int round = 0; round < 600; ++round) {
+    Bitmap target = scene.Noise(scene.Between(1, 80), scene.Between(1, 12));
+    const Bitmap source = scene.Noise(scene.Between(1, 80), scene.Between(1, 12));
+    const int32_t width = scene.Between(0, 1) ? 8 * scene.Between(1, 8) : scene.Between(1, 64);
+    const int32_t height = scene.Between(1, 10);
+    const int32_t sl = scene.Between(-2, source.Width()), st = scene.Between(-2, source.Height());
+    const Rect src{sl, st, sl + width, st + height};
+    const Pixel key =
+        static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
+    const int32_t left = scene.Between(-3, target.Width()), top = scene.Between(-3, target.Height());
+    std::vector<uint64_t> columns(static_cast<size_t>(height));
+    for (uint64_t& c : columns) {
+      const int kind = scene.Between(0, 3);
+      c = kind == 0 ? 0 : kind == 1 ? ~uint64_t{0} : scene.Random();
+    }
+    std::optional<Region> clip = scene.Between(0, 2) == 0 ? scene.AnyClip(target) : std::nullopt;
+    if (clip) target.Canvas().SelectClip(*clip);
+    const Bitmap before = target;
+    target.Canvas().DrawKeyedMasked(left, top, source.Canvas(), src, key, columns.data());
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        Pixel expected = before.GetPixel(x, y);
+        const int32_t i = x - left, r = y - top;
+        const bool onPart = i >= 0 && i < width && r >= 0 && r < height && ((columns[r] >> i) & 1) != 0;
+        if (onPart && (!clip || clip->Contains(x, y))) {
+          const Pixel p = source.GetPixel(src.Left + i, src.Top + r);  // black outside the source
           if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) expected = p;
         }
         ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
