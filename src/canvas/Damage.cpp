@@ -13,6 +13,7 @@
 #include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "imagestore/bmpkeep.h"
+#include "platform/Checked.h"
 #include "platform/Surface.h"
 
 namespace kobu {
@@ -239,10 +240,6 @@ void NameChangedArea(TVideoForm& form, const Rect& box) {
   form.InvalidateWorkspaceRect(box);
 }
 
-int32_t Clamp64(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 bool TVideoForm::RestoreMaskHoldsDamage(const Rect& visible) const {
@@ -374,8 +371,8 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   if (rect.IsEmpty()) return;
   // Far-away workspace rectangles may not fit once moved; only the window's part matters.
   const int64_t dx = ScreenShift.X, dy = ScreenShift.Y;
-  const Rect moved{Clamp64(rect.Left + dx), Clamp64(rect.Top + dy), Clamp64(rect.Right + dx),
-                   Clamp64(rect.Bottom + dy)};
+  const Rect moved{ClampToInt32(rect.Left + dx), ClampToInt32(rect.Top + dy), ClampToInt32(rect.Right + dx),
+                   ClampToInt32(rect.Bottom + dy)};
   GetWindow().Invalidate(moved);  // which keeps only the window's part
 }
 

@@ -177,25 +177,33 @@ void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
 
 // A narrow cycle copies and marks only what changed. It is widened where the full
 // procedure's copies and marks could show something else: on a window that may differ from
-// ScreenBuffer or is of another size, where controls were drawn over the view near the
-// damage, after another archive was opened (the objects the damage reaches would be drawn
-// from it), or where the masks cannot hold it.
+// ScreenBuffer or is of another size, after another archive was opened (the objects the
+// damage reaches would be drawn from it), or where the masks cannot hold it.
 void CheckNarrowCycle(TVideoForm& form, const Rect& visible) {
   if (!form.NarrowCycle()) return;
   Window& window = form.GetWindow();
   const bool sizesMatch = form.ScreenBuffer.Width() == window.Width() && form.ScreenBuffer.Height() == window.Height() &&
                           window.Canvas().Width() == window.Width() && window.Canvas().Height() == window.Height();
-  bool foreign = false;
-  if (!form.ScreenForeign.IsEmpty()) {
-    const Rect damage = form.DamageBounds();
-    const int64_t dx = form.ScreenShift.X, dy = form.ScreenShift.Y;
-    const Rect& f = form.ScreenForeign;
-    foreign = !damage.IsEmpty() && damage.Left + dx < f.Right && f.Left < damage.Right + dx &&
-              damage.Top + dy < f.Bottom && f.Top < damage.Bottom + dy;
-  }
-  if (form.ShowRedraws || form.WindowMayDiffer || form.WholeWithArchive != ImageArchiveSerial || !sizesMatch || foreign || !form.CopyMask.Usable ||
-      !form.RestoreMaskHoldsDamage(visible))
+  if (form.ShowRedraws || form.WindowMayDiffer || form.WholeWithArchive != ImageArchiveSerial || !sizesMatch ||
+      !form.CopyMask.Usable || !form.RestoreMaskHoldsDamage(visible))
     form.WidenDamage();
+}
+
+// Where controls were drawn over the view, the screen picture shows other than WorkBuffer, so
+// there a narrow cycle copies and marks the restored rectangles as the full procedure does.
+void MarkDamageUnderControls(TVideoForm& form, const Rect& visible, const Point& shift) {
+  if (!form.NarrowCycle() || form.ScreenForeign.IsEmpty()) return;
+  const Rect& f = form.ScreenForeign;
+  const Rect foreign{ClampToInt32(int64_t{f.Left} - shift.X), ClampToInt32(int64_t{f.Top} - shift.Y),
+                     ClampToInt32(int64_t{f.Right} - shift.X), ClampToInt32(int64_t{f.Bottom} - shift.Y)};
+  const Rect area = Intersection(foreign, visible);
+  if (area.IsEmpty()) return;
+  for (const Rect& r : form.DamageRects.Rects) {
+    const Rect part = Intersection(r, area);
+    if (part.IsEmpty()) continue;
+    MarkForCopy(form, part, visible);
+    form.InvalidateWorkspaceRect(part);
+  }
 }
 
 // Step 3: the background restored since the last frame, onto the screen picture, inside the
@@ -227,6 +235,7 @@ void CopyDamage(TVideoForm& form) {
     if (form.DamageRects.Saturated) MarkForCopy(form, form.DamageRects.Bounds, visible);
     for (const Rect& r : form.DamageRects.Rects) MarkForCopy(form, r, visible);
   }
+  MarkDamageUnderControls(form, visible, shift);
   // The marks wait for the objects pass and are copied with what it draws, each pixel once:
   // the pass changes WorkBuffer only inside what it marks itself. When the pass copies with
   // another view rectangle they are copied now.

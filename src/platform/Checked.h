@@ -2,6 +2,7 @@
 // their products: positions plus sizes, frame offsets, picture and allocation sizes.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -30,6 +31,12 @@ inline int32_t CheckedMul(int32_t a, int32_t b) {
   int32_t result;
   if (__builtin_mul_overflow(a, b, &result)) throw OverflowError();
   return result;
+}
+
+// The nearest 32-bit value: for coordinates far outside every surface, where only the part
+// that can show matters.
+inline int32_t ClampToInt32(int64_t value) {
+  return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : (value > INT32_MAX ? INT32_MAX : value));
 }
 
 // Bytes or pixels of a width × height area; negative sizes are refused.
