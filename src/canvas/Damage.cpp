@@ -304,7 +304,11 @@ void TVideoForm::ResetDamage() {
   DamageRects.Saturated = false;
   DamageRects.RectsBeforeTransfer = 0;
   DamageRects.RestoresBefore = DamageRects.RestoresMarked = DamageRects.Restores;
-  DamageRects.Narrow = WorkBufferWhole && WholeWithArchive == ImageArchiveSerial && !ShowRedraws && !WindowMayDiffer && MaskInUse(*this) && BuffersMatchMask(*this);
+  // A view reaching past the workspace would widen every cycle at its first frame.
+  const Rect view{WorkspaceOffset.X, WorkspaceOffset.Y, ClampToInt32(int64_t{WorkspaceOffset.X} + ViewSize.Width),
+                  ClampToInt32(int64_t{WorkspaceOffset.Y} + ViewSize.Height)};
+  DamageRects.Narrow = WorkBufferWhole && WholeWithArchive == ImageArchiveSerial && !ShowRedraws && !WindowMayDiffer &&
+                       MaskInUse(*this) && BuffersMatchMask(*this) && RestoreMaskHoldsDamage(view);
   DamageRects.ChangesMarked = DamageRects.Changes;
 }
 
