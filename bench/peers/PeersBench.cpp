@@ -123,7 +123,8 @@ void PrintPixels(const std::string& name, const TVideoForm& form,
   std::printf("pixels %s restored %llu drawn %llu to-screen %llu to-window %llu\n", name.c_str(),
               per(c.Restored, before.Restored), per(c.SpritesDrawn, before.SpritesDrawn),
               per(c.ToScreen, before.ToScreen), per(c.ToWindow, before.ToWindow));
-  std::printf("pixels %s objects drawn %llu\n", name.c_str(),
+  // Objects are drawn only where something changed, so this counts whole sprites' worth.
+  std::printf("pixels %s drawn in sprites' worth %llu\n", name.c_str(),
               per(c.SpritesDrawn, before.SpritesDrawn) / spriteArea);
 }
 
