@@ -329,6 +329,15 @@ void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect&
 
 const Surface* FrameSurface(const TObjectRow& row, const Rect& frame, Rect& src);
 
+// The frame as the picture draws it, into SpriteScratch, opaque.
+Bitmap& DrawFrameIntoScratch(TVideoForm& form, const TObjectRow& row, const Rect& frame) {
+  Bitmap& sprite = form.SpriteScratch;
+  sprite.SetSize(row.Width, row.Height);
+  sprite.SetTransparent(false);
+  row.Picture->Draw(Rect{0, 0, row.Width, row.Height}, sprite.Canvas(), frame);
+  return sprite;
+}
+
 // The frame of a narrow pass, from the picture's pixels or through SpriteScratch.
 void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& frame, const Rect& box) {
   Rect src = frame;
@@ -336,10 +345,7 @@ void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& fram
     DrawFrameWithinChanges(form, *source, src, source->GetPixel(src.Left, src.Bottom - 1), box);
     return;
   }
-  Bitmap& sprite = form.SpriteScratch;
-  sprite.SetSize(row.Width, row.Height);
-  sprite.SetTransparent(false);
-  row.Picture->Draw(Rect{0, 0, row.Width, row.Height}, sprite.Canvas(), frame);
+  const Bitmap& sprite = DrawFrameIntoScratch(form, row, frame);
   const Surface& pixels = sprite.Canvas();
   DrawFrameWithinChanges(form, pixels, sprite.Bounds(), pixels.GetPixel(0, row.Height - 1), box);
 }
@@ -372,10 +378,7 @@ void DrawObject(TVideoForm& form, int32_t n, bool narrow) {
     CountAndCopyDrawn(form, n, box);
     return;
   }
-  Bitmap& sprite = form.SpriteScratch;
-  sprite.SetSize(w, h);
-  sprite.SetTransparent(false);
-  row.Picture->Draw(Rect{0, 0, w, h}, sprite.Canvas(), frame);
+  Bitmap& sprite = DrawFrameIntoScratch(form, row, frame);
   sprite.SetTransparentColour(sprite.GetPixel(0, h - 1));
   sprite.SetTransparent(true);
   form.WorkBuffer.Canvas().Draw(row.X, row.Y, sprite);
@@ -514,7 +517,7 @@ void RedrawCycleInFull(TVideoForm& form) {
 // Step 6: every dirty object (every object on a full redraw), layer 0 to 16; then what they
 // cover of the view onto the screen picture, each pixel once.
 void ObjectsPass(TVideoForm& form, bool fullRedraw) {
-  if (!fullRedraw) CheckNarrowCycle(form, form.VisibleRect);
+  if (!fullRedraw && (form.RedrawFlags & rfScrolled)) CheckNarrowCycle(form, form.VisibleRect);  // no step 3
   form.FlushRestores();  // the restores under what the pass draws
   form.WorkBuffer.Canvas().RemoveClip();
   const bool narrow = !fullRedraw && form.NarrowCycle();
