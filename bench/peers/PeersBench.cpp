@@ -163,6 +163,10 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   for (size_t k = perFrame.size() / 2; k < perFrame.size(); ++k, ++steady) allocations += perFrame[k];
   PrintPixels(scene.Name, *FindCanvas(canvas), counters, times.size(),
               static_cast<unsigned long long>(scene.SpriteSize) * scene.SpriteSize);
+  // KOBU_BENCH_SAVE=<folder> keeps the window's last picture, <folder>/<scene>.png: two builds
+  // run with KOBU_BENCH_ALL_FRAMES=1 must leave the same pictures.
+  if (const char* folder = std::getenv("KOBU_BENCH_SAVE"))
+    KobuHeadless_SavePng(canvas, (std::string(folder) + "/" + scene.Name + ".png").c_str());
   Kobu_CanvasKill(canvas);
   std::printf("engine %s %.6f %zu %llu %zu\n", scene.Name.c_str(), Median(times), times.size(),
               static_cast<unsigned long long>(allocations), steady);
