@@ -312,12 +312,13 @@ void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect&
   uint64_t drawn = 0;
   for (int32_t left = area.Left; left < area.Right; left += 64) {
     const int32_t count = std::min(64, area.Right - left);
+    const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
     uint64_t any = 0;
     for (int32_t r = 0; r < area.Height(); ++r) {
       const uint64_t bits = BitsAt(form.RestoreMaskRow(area.Top + r), left, count);
       columns[static_cast<size_t>(r)] = bits;
       any |= bits;
-      drawn += CountBits(bits);
+      drawn += bits == all ? static_cast<uint64_t>(count) : CountBits(bits);
     }
     if (any == 0) continue;
     const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
