@@ -191,7 +191,7 @@ TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
 TEST_F(Spreading, ObjectsTheChangeReachedAreDrawnFromTheArchiveNowOpen) {
   StartCanvas();
   const int32_t green = Create("GREEN", 4, 4, 40, 40);
-  Create("RED", 30, 4, 30, 40);  // drawn over green where they overlap
+  Create("RED", 30, 4, 30, 40);  // overlaps green
   ASSERT_TRUE(Frame());
   TestArchive other("scene_test_other");
   AddScenePictures(other, 96, 72);
