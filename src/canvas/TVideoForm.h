@@ -136,8 +136,9 @@ class TVideoForm {
   // changed itself.
   void RestoreUnderObject(int32_t id, bool reached = false);
   void SpreadDamage(int32_t id, bool includeSelf);
-  // A moved object's new box: in a narrow cycle it is restored and redrawn with the rest of
-  // what changed.
+  // A changed area no restore of this cycle named (a moved object's new box, the box of an
+  // object the damage reached before it changed itself): in a narrow cycle it is restored
+  // and redrawn with the rest of what changed.
   void MarkChangedArea(const Rect& box);
   // Ends a narrow cycle: every restore made in it is copied and marked after all, as if the
   // cycle had never been narrow.
