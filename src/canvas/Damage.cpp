@@ -308,7 +308,7 @@ void TVideoForm::ResetDamage() {
   const Rect view{WorkspaceOffset.X, WorkspaceOffset.Y, ClampToInt32(int64_t{WorkspaceOffset.X} + ViewSize.Width),
                   ClampToInt32(int64_t{WorkspaceOffset.Y} + ViewSize.Height)};
   DamageRects.Narrow = WorkBufferWhole && WholeWithArchive == ImageArchiveSerial && !ShowRedraws && !WindowMayDiffer &&
-                       MaskInUse(*this) && BuffersMatchMask(*this) && RestoreMaskHoldsDamage(view);
+                       CopyMask.Usable && MaskInUse(*this) && BuffersMatchMask(*this) && RestoreMaskHoldsDamage(view);
   DamageRects.ChangesMarked = DamageRects.Changes;
 }
 

@@ -177,14 +177,12 @@ void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
 
 // A narrow cycle copies and marks only what changed. It is widened where the full
 // procedure's copies and marks could show something else: on a window that may differ from
-// ScreenBuffer or is of another size, after another archive was opened (the objects the
-// damage reaches would be drawn from it), or where the masks cannot hold it.
+// ScreenBuffer, after another archive was opened (the objects the damage reaches would be
+// drawn from it), or where the masks cannot hold it. (A window of another size than
+// ScreenBuffer shows black beyond it either way.)
 void CheckNarrowCycle(TVideoForm& form, const Rect& visible) {
   if (!form.NarrowCycle()) return;
-  Window& window = form.GetWindow();
-  const bool sizesMatch = form.ScreenBuffer.Width() == window.Width() && form.ScreenBuffer.Height() == window.Height() &&
-                          window.Canvas().Width() == window.Width() && window.Canvas().Height() == window.Height();
-  if (form.ShowRedraws || form.WindowMayDiffer || form.WholeWithArchive != ImageArchiveSerial || !sizesMatch ||
+  if (form.ShowRedraws || form.WindowMayDiffer || form.WholeWithArchive != ImageArchiveSerial ||
       !form.CopyMask.Usable || !form.RestoreMaskHoldsDamage(visible))
     form.WidenDamage();
 }
