@@ -254,9 +254,19 @@ void TVideoForm::MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const
   const DamageList& d = DamageRects;
   const Rect area = Intersection(d.MaskBounds, visible);
   if (area.IsEmpty()) return;
+  const bool wordAligned = (visible.Left & 63) == 0;
+  const int32_t shift = visible.Left >> 6;
+  const RowWords w = WordsOf(area.Left, area.Right);
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     const uint64_t* from = d.Mask.data() + static_cast<size_t>(y) * d.MaskWords;
     uint64_t* to = m.Bits.data() + static_cast<size_t>(y - visible.Top) * m.Words;
+    if (wordAligned) {
+      // The view starts on a word: the same bits, in words numbered shift fewer.
+      to[w.First - shift] |= from[w.First] & w.FirstBits;
+      for (int32_t k = w.First + 1; k < w.Last; ++k) to[k - shift] |= from[k];
+      if (w.Last > w.First) to[w.Last - shift] |= from[w.Last] & w.LastBits;
+      continue;
+    }
     for (int32_t x = area.Left; x < area.Right; x += 64) {
       const int32_t count = std::min(64, area.Right - x);
       if (const uint64_t bits = BitsAt(from, x, count); bits != 0) OrBitsAt(to, x - visible.Left, count, bits);
