@@ -8,12 +8,12 @@
 // (already restored, not drawn since) is never restored or entered again. The rectangles are
 // filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
-#include <cstring>
 
 #include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "imagestore/bmpkeep.h"
 #include "platform/Checked.h"
+#include "platform/PixelRuns.h"
 #include "platform/Surface.h"
 
 namespace kobu {
@@ -366,7 +366,7 @@ void TVideoForm::FlushRestores() {
     Pixel* to = WorkBuffer.Row(y);
     const Pixel* from = BackgroundBuffer.Row(y);
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
-      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
       copied += static_cast<uint64_t>(end - start);
     });
   }

@@ -6,7 +6,6 @@
 // to 16 (WorkBuffer); then, on the window-sized ScreenBuffer, the frame picture, the part of
 // the workspace seen through the view (clipped to the view outline) and the controls.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "canvas/BitRows.h"
@@ -14,6 +13,7 @@
 #include "imagestore/bkbitmap2.h"
 #include "imagestore/bmpkeep.h"
 #include "platform/Checked.h"
+#include "platform/PixelRuns.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
 
@@ -128,7 +128,7 @@ uint64_t CopyMaskRuns(TVideoForm::ViewCopyMask& m, Source&& source, Dest&& dest)
     const Pixel* from = source(y);
     Pixel* to = dest(y);
     ForEachRun(row, m.Left, m.Right, true, [&](int32_t start, int32_t end) {
-      std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof(Pixel));
+      CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
       copied += static_cast<uint64_t>(end - start);
     });
     ClearColumns(row, m.Left, m.Right);

@@ -3,10 +3,10 @@
 #include "platform/Bitmap.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/Checked.h"
 #include "platform/Error.h"
+#include "platform/PixelRuns.h"
 #include "platform/Surface.h"
 
 namespace kobu {
@@ -104,7 +104,7 @@ void Bitmap::SetSize(int32_t width, int32_t height) {
   int32_t keepWidth = std::min(width, width_);
   int32_t keepHeight = std::min(height, height_);
   for (int32_t y = 0; keepWidth > 0 && y < keepHeight; ++y)
-    std::memcpy(resized.data() + static_cast<size_t>(y) * width, Row(y), keepWidth * sizeof(Pixel));
+    CopyPixelRun(resized.data() + static_cast<size_t>(y) * width, Row(y), static_cast<size_t>(keepWidth));
   pixels_.swap(resized);
   width_ = width;
   height_ = height;

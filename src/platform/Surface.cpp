@@ -18,6 +18,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
 #include "platform/Int128.h"
+#include "platform/PixelRuns.h"
 
 namespace kobu {
 
@@ -290,7 +291,7 @@ void Surface::BlitRows(const Rect& piece, const Surface& source, int64_t dx, int
       const Pixel* from = source.pixels_ + static_cast<size_t>(sy) * source.stride_ + (innerLeft + dx);
       const size_t count = static_cast<size_t>(innerRight - innerLeft);
       if (key == nullptr)
-        std::memmove(row + innerLeft, from, count * sizeof(Pixel));
+        MovePixelRun(row + innerLeft, from, count);
       else
         CopyKeyed(row + innerLeft, from, count, keyColour);
     }
@@ -361,10 +362,10 @@ void Surface::CopyRectsInPlace(const std::vector<Rect>& rects, const Surface& so
       CopyRect(r, source, r);
       continue;
     }
-    const size_t bytes = static_cast<size_t>(part.Width()) * sizeof(Pixel);
+    const auto count = static_cast<size_t>(part.Width());
     for (int32_t y = part.Top; y < part.Bottom; ++y)
-      std::memcpy(pixels_ + static_cast<size_t>(y) * stride_ + part.Left,
-                  source.pixels_ + static_cast<size_t>(y) * source.stride_ + part.Left, bytes);
+      CopyPixelRun(pixels_ + static_cast<size_t>(y) * stride_ + part.Left,
+                   source.pixels_ + static_cast<size_t>(y) * source.stride_ + part.Left, count);
   }
 }
 
