@@ -53,7 +53,7 @@ times, extra = {}, {}
 details = []
 for line in open(sys.argv[1]):
     w = line.split()
-    if w[0] in ("pixels", "needed"):
+    if w[0] in ("pixels", "needed", "rows"):
         details.append(line.rstrip())
         continue
     times.setdefault((w[0], w[1]), []).append(float(w[2]))

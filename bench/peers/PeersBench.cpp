@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -174,11 +175,11 @@ void RunEngine(const std::string& archive, const Scene& scene) {
 }
 
 // The window pixels each frame changes: the old and new boxes of what moved or changed frame,
-// the whole view when it scrolled, as far as the view shows them.
-std::vector<uint64_t> ChangedAreas(const Scene& scene) {
+// the whole view when it scrolled, as far as the view shows them (in view coordinates).
+std::vector<std::vector<Rect>> ChangedAreas(const Scene& scene) {
   std::vector<SceneSprite> sprites = scene.Sprites;
   int32_t offsetX = 0, offsetY = 0;
-  std::vector<uint64_t> areas;
+  std::vector<std::vector<Rect>> areas;
   const int32_t size = scene.SpriteSize;
   for (const auto& changes : scene.Frames) {
     Region changed;
@@ -194,11 +195,17 @@ std::vector<uint64_t> ChangedAreas(const Scene& scene) {
       changed.Unite(Rect{s.X, s.Y, s.X + size, s.Y + size});
     }
     changed.Intersect(Rect{offsetX, offsetY, offsetX + kViewWidth, offsetY + kViewHeight});
-    uint64_t area = 0;
-    for (const Rect& r : changed.Rects()) area += static_cast<uint64_t>(r.Width()) * r.Height();
-    areas.push_back(area);
+    std::vector<Rect> rects;
+    for (const Rect& r : changed.Rects()) rects.push_back(r.Offset(-offsetX, -offsetY));
+    areas.push_back(std::move(rects));
   }
   return areas;
+}
+
+uint64_t AreaOf(const std::vector<Rect>& rects) {
+  uint64_t area = 0;
+  for (const Rect& r : rects) area += static_cast<uint64_t>(r.Width()) * r.Height();
+  return area;
 }
 
 // How many sprites a frame must redraw at least: those whose boxes meet the window area it
@@ -238,26 +245,64 @@ double SpritesMeetingChanges(const Scene& scene) {
   return frames ? static_cast<double>(total) / frames : 0;
 }
 
-void RunLimit(const Scene& scene) {
-  const std::vector<uint64_t> areas = ChangedAreas(scene);
-  const size_t viewBytes = static_cast<size_t>(kViewWidth) * kViewHeight * 4;
-  std::vector<unsigned char> from(viewBytes, 0x5A), to(viewBytes, 0);
-  constexpr int kRepeats = 20;  // small areas copy in nanoseconds: time several copies
-  std::vector<double> times;
-  uint64_t total = 0;
-  for (size_t f = kWarmFrames; f < areas.size(); ++f) {
-    const size_t bytes = static_cast<size_t>(areas[f]) * 4;
-    const auto start = Clock::now();
-    for (int k = 0; k < kRepeats; ++k) {
-      std::memcpy(to.data(), from.data(), bytes);
-      asm volatile("" : : "r"(to.data()) : "memory");
-    }
-    times.push_back(Milliseconds(Clock::now() - start) / kRepeats);
-    total += areas[f];
+// Bytes starting on a page. Two buffers that start at the same place in their pages copy at
+// memcpy's full speed: a destination a few bytes past its source modulo the page makes memcpy
+// up to thirty times slower on some processors, which says nothing about the memory.
+struct PageBuffer {
+  PageBuffer(size_t bytes, unsigned char fill)
+      : Bytes(static_cast<unsigned char*>(std::aligned_alloc(kPage, (bytes + kPage - 1) / kPage * kPage))) {
+    if (Bytes == nullptr) throw std::bad_alloc();
+    std::memset(Bytes, fill, bytes);
   }
-  const size_t frames = std::max<size_t>(1, times.size());
-  std::printf("limit %s %.6f %llu\n", scene.Name.c_str(), Median(times),
-              static_cast<unsigned long long>(total / frames));
+  ~PageBuffer() { std::free(Bytes); }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+
+  static constexpr size_t kPage = 4096;
+  unsigned char* Bytes;
+};
+
+// The median over frames of one frame's copy, each timed kRepeats times in a row (small areas
+// copy in nanoseconds).
+template <class Copy>
+double MedianCopyTime(size_t frames, Copy&& copy) {
+  constexpr int kRepeats = 20;
+  std::vector<double> times;
+  for (size_t f = kWarmFrames; f < frames; ++f) {
+    const auto start = Clock::now();
+    for (int k = 0; k < kRepeats; ++k) copy(f);
+    times.push_back(Milliseconds(Clock::now() - start) / kRepeats);
+  }
+  return Median(times);
+}
+
+// The limit copies the changed bytes as one block. For comparison it also prints what the
+// same bytes take copied row by row where they lie in a window, the least any compositor that
+// keeps a window picture must do.
+void RunLimit(const Scene& scene) {
+  const std::vector<std::vector<Rect>> areas = ChangedAreas(scene);
+  const size_t viewBytes = static_cast<size_t>(kViewWidth) * kViewHeight * 4;
+  const PageBuffer from(viewBytes, 0x5A), to(viewBytes, 0);
+  const double block = MedianCopyTime(areas.size(), [&](size_t f) {
+    std::memcpy(to.Bytes, from.Bytes, static_cast<size_t>(AreaOf(areas[f])) * 4);
+    asm volatile("" : : "r"(to.Bytes) : "memory");
+  });
+  const double rows = MedianCopyTime(areas.size(), [&](size_t f) {
+    for (const Rect& r : areas[f]) {
+      const size_t bytes = static_cast<size_t>(r.Width()) * 4;
+      for (int32_t y = r.Top; y < r.Bottom; ++y) {
+        const size_t at = (static_cast<size_t>(y) * kViewWidth + static_cast<size_t>(r.Left)) * 4;
+        std::memcpy(to.Bytes + at, from.Bytes + at, bytes);
+      }
+    }
+    asm volatile("" : : "r"(to.Bytes) : "memory");
+  });
+  uint64_t total = 0;
+  for (size_t f = kWarmFrames; f < areas.size(); ++f) total += AreaOf(areas[f]);
+  const size_t frames = std::max<size_t>(1, areas.size() > kWarmFrames ? areas.size() - kWarmFrames : 0);
+  std::printf("limit %s %.6f %llu\n", scene.Name.c_str(), block, static_cast<unsigned long long>(total / frames));
+  std::printf("rows %s the limit's bytes copied row by row in a window's layout: %.4f ms\n", scene.Name.c_str(),
+              rows);
   const double needed = SpritesMeetingChanges(scene);
   if (needed >= 0)
     std::printf("needed %s sprites meeting the changed area %.0f\n", scene.Name.c_str(), needed);
