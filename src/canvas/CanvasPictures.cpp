@@ -35,8 +35,26 @@ void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
                      {0, 0, workspace.Width, done});
 }
 
+// Restores read the tile when it is wide enough that a run crosses few of its edges, and small
+// enough to stay in the cache (larger ones would cost memory for nothing).
+constexpr int32_t kTileRestoreMinWidth = 64;
+constexpr int64_t kTileRestoreMostPixels = int64_t{1} << 18;
+
+void KeepTileForRestores(TVideoForm& form, Bitmap tile) {
+  if (tile.Width() < kTileRestoreMinWidth || int64_t{tile.Width()} * tile.Height() > kTileRestoreMostPixels)
+    return;
+  TVideoForm::BackgroundTiling& t = form.Tiling;
+  constexpr int64_t cell = TVideoForm::BackgroundTiling::kCell;
+  const int64_t columns = (int64_t{form.BackgroundBuffer.Width()} + cell - 1) / cell;
+  const int64_t rows = (int64_t{form.BackgroundBuffer.Height()} + cell - 1) / cell;
+  t.Stamped.assign(static_cast<size_t>(columns * rows), 0);
+  t.Columns = static_cast<int32_t>(columns);
+  t.Tile = std::move(tile);
+}
+
 // The screen buffer, the view geometry and the workspace buffers, made afresh.
 void RebuildWorkspace(TVideoForm& form) {
+  form.Tiling = TVideoForm::BackgroundTiling{};  // until BackgroundBuffer is tiled afresh
   Window& window = form.GetWindow();
   form.ScreenBuffer.SetSize(window.Width(), window.Height());
   const Point offset = form.WorkspaceOffset;
@@ -48,16 +66,28 @@ void RebuildWorkspace(TVideoForm& form) {
   form.WorkBuffer = picture.GetBitmap();
   picture.ReleaseCopy();
   form.WorkBuffer.SetTransparent(false);
+  Bitmap tile;
   if (form.TileBackground) {
-    const Bitmap tile = form.WorkBuffer;
+    tile = form.WorkBuffer;
     TileInto(form.WorkBuffer, tile, form.WorkspaceSize);
   } else {
     form.WorkspaceSize = {form.WorkBuffer.Width(), form.WorkBuffer.Height()};
   }
   form.BackgroundBuffer = form.WorkBuffer;
+  if (form.TileBackground) KeepTileForRestores(form, std::move(tile));
 }
 
 }  // namespace
+
+void TVideoForm::NoteStampDrawn(const Rect& area) {
+  BackgroundTiling& t = Tiling;
+  if (t.Tile.IsEmpty() || area.IsEmpty()) return;
+  constexpr int32_t cell = BackgroundTiling::kCell;
+  for (int32_t row = area.Top / cell; row <= (area.Bottom - 1) / cell; ++row)
+    for (int32_t column = area.Left / cell; column <= (area.Right - 1) / cell; ++column)
+      t.Stamped[static_cast<size_t>(row) * t.Columns + column] = 1;
+  t.AnyStamped = true;
+}
 
 void TVideoForm::ReplaceFramePicture(const char* imageId) {
   ReplacePicture(FramePicture, imageId);

@@ -240,6 +240,27 @@ void NameChangedArea(TVideoForm& form, const Rect& box) {
   form.InvalidateWorkspaceRect(box);
 }
 
+// Columns start .. end - 1 of a row's background from the tile row shown in that row, piece by
+// piece between the tile's edges (the tile lies side by side from column 0).
+void CopyFromTileRow(Pixel* to, const Pixel* tileRow, int32_t tileWidth, int32_t start, int32_t end) {
+  int32_t from = start % tileWidth;
+  for (int32_t x = start; x < end;) {
+    const int32_t n = std::min(end - x, tileWidth - from);
+    CopyPixelRun(to + x, tileRow + from, static_cast<size_t>(n));
+    x += n;
+    from = 0;
+  }
+}
+
+// Whether a stamp drew on a cell that columns start .. end - 1 cross in a row of cells.
+bool StampedBetween(const uint8_t* cells, int32_t start, int32_t end) {
+  constexpr int32_t cell = TVideoForm::BackgroundTiling::kCell;
+  for (int32_t c = start / cell; c <= (end - 1) / cell; ++c)
+    if (cells[c] != 0) return true;
+  return false;
+}
+
+
 }  // namespace
 
 bool TVideoForm::RestoreMaskHoldsDamage(const Rect& visible) const {
@@ -362,11 +383,20 @@ void TVideoForm::FlushRestores() {
   // Pixels named in an earlier flush are copied again from the same background, which
   // changes nothing: only the objects pass draws into WorkBuffer, and it clears the mask.
   uint64_t copied = 0;
+  const BackgroundTiling& t = Tiling;
+  const bool tiled = !t.Tile.IsEmpty();
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     Pixel* to = WorkBuffer.Row(y);
     const Pixel* from = BackgroundBuffer.Row(y);
+    const Pixel* tileRow = tiled ? t.Tile.Row(y % t.Tile.Height()) : nullptr;
+    const uint8_t* cells =
+        tiled && t.AnyStamped ? t.Stamped.data() + static_cast<size_t>(y / BackgroundTiling::kCell) * t.Columns : nullptr;
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
-      CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
+      if (tileRow != nullptr && (cells == nullptr || !StampedBetween(cells, start, end))) {
+        CopyFromTileRow(to, tileRow, t.Tile.Width(), start, end);
+      } else {
+        CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
+      }
       copied += static_cast<uint64_t>(end - start);
     });
   }
@@ -431,8 +461,10 @@ void TVideoForm::PrefetchMove(const Rect& from, const Rect& to) const {
     for (int32_t y = area.Top; y < area.Bottom; ++y) ask(y, area);
   };
   const bool masked = BuffersMatchMask(*this);
+  // Away from stamps the restore reads the tile, which is in the cache already.
+  const bool fromTile = !Tiling.Tile.IsEmpty() && !Tiling.AnyStamped;
   rows(from, [&](int32_t y, const Rect& area) {
-    __builtin_prefetch(BackgroundBuffer.Row(y) + area.Left);
+    if (!fromTile) __builtin_prefetch(BackgroundBuffer.Row(y) + area.Left);
     __builtin_prefetch(WorkBuffer.Row(y) + area.Left, 1);
     if (masked) __builtin_prefetch(DamageRects.Mask.data() + static_cast<size_t>(y) * DamageRects.MaskWords + (area.Left >> 6), 1);
   });

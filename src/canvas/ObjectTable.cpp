@@ -198,6 +198,7 @@ void DrawStamp(TVideoForm& form, const TBitmap2& image, const Rect& box) {
   Surface& background = form.BackgroundBuffer.Canvas();
   background.RemoveClip();
   background.Draw(area.Left, area.Top, stamp);
+  form.NoteStampDrawn(area);
 }
 
 int32_t StampPicture(TVideoForm& form, const TObjectInfo& info) {

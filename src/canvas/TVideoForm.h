@@ -208,6 +208,8 @@ class TVideoForm {
   // Copies the restores that wait in the restore mask: before WorkBuffer is read or drawn
   // into.
   void FlushRestores();
+  // A stamp drew on area of BackgroundBuffer (which lies inside it): restores there read it.
+  void NoteStampDrawn(const Rect& area);
   void ResetDamage();  // nothing is damaged: after the objects pass and before the first frame
   // The union of the regions, united in pairs level by level (work: their size times its
   // logarithm, where one by one would be quadratic).
@@ -279,6 +281,18 @@ class TVideoForm {
   std::unique_ptr<TBitmap2> BackgroundPicture;
   std::unique_ptr<TBitmap2> FramePicture;
   Bitmap BackgroundBuffer;
+  // The tile BackgroundBuffer was tiled from, and the cells of the workspace that stamps drew
+  // on: restores away from stamps read the tile, which stays in the cache, instead of the
+  // workspace-sized buffer. Tile is empty where restores read BackgroundBuffer only (an
+  // untiled background, or a tile too narrow or too large to pay).
+  struct BackgroundTiling {
+    static constexpr int32_t kCell = 256;  // pixels a side of a stamp cell
+    Bitmap Tile;
+    std::vector<uint8_t> Stamped;  // a byte a cell, rows of Columns cells
+    int32_t Columns = 0;
+    bool AnyStamped = false;
+  };
+  BackgroundTiling Tiling;
   Bitmap WorkBuffer;
   Bitmap ScreenBuffer;
   uint8_t ReservedByte = 0;

@@ -231,6 +231,8 @@ TEST_F(RandomScenes, EveryFrameShowsTheSceneComposedFromScratch) {
     if (seed % 5 == 4) {
       setup.Background = "BACK";  // one picture, not tiled: the workspace takes its size
       setup.Tile = false;
+    } else if (seed % 5 == 2) {
+      setup.Background = "WIDE";
     }
     setup.Outline = RandomOutline(rng, setup);
     RandomScene scene(archive, setup, seed);

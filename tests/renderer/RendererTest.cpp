@@ -258,6 +258,36 @@ TEST_F(Renderer, TheViewOutlineClipsTheView) {
   EXPECT_TRUE(Frame());
 }
 
+// Restores read a wide tile where no stamp drew and the tiled background where one did: the
+// view sits where four stamp cells meet (cells are 256 pixels a side), across the tile's edges
+// (every 70 columns and 9 rows).
+TEST_F(Renderer, RestoresShowTheTileAndTheStampsOnIt) {
+  setup_.Background = "WIDE";
+  setup_.WorkspaceWidth = 700, setup_.WorkspaceHeight = 600;
+  StartCanvas();
+  ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 230, 230), 0);
+  model_->Scroll(230, 230);
+  const int32_t a = Create("BLOCK", 236, 240, 10, 10);
+  const int32_t b = Create("RED", 250, 236, 40, 40);
+  ASSERT_TRUE(Frame());
+  for (const auto& [x, y] : {std::pair{238, 244}, std::pair{250, 250}, std::pair{258, 262}}) {
+    TObjectInfo stamp = ObjectRecord("STAMP", x, y, 7, 7);
+    stamp.Flags = ofStamp;
+    ASSERT_EQ(Kobu_ObjectCreate(canvas_, &stamp), 0);
+    model_->Stamp("STAMP", x, y, 7, 7);
+  }
+  ASSERT_TRUE(Frame());
+  // Over and off the stamps, within the stamped cell and into the unstamped ones.
+  for (const auto& [x, y] : {std::pair{240, 246}, std::pair{262, 248}, std::pair{275, 270}, std::pair{236, 262}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    Move(a, x, y);
+    Move(b, x + 12, y - 9);
+    ASSERT_TRUE(Frame());
+  }
+  Kill(b);
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(Renderer, AnUntiledBackgroundGivesTheWorkspaceItsSize) {
   setup_.Background = "BACK";
   setup_.Tile = false;

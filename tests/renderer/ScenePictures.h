@@ -83,11 +83,13 @@ inline const std::vector<StripInfo>& SceneStrips() {
   return strips;
 }
 
-// An archive holding the scene pictures: "FRAME" (window-sized), "TILE" (13 x 7), "BACK"
-// (a whole untiled background of 120 x 90), "STAMP" (7 x 7 with a key colour) and the strips.
+// An archive holding the scene pictures: "FRAME" (window-sized), "TILE" (13 x 7), "WIDE" (a
+// tile of 70 x 9, wide enough that restores read the tile itself), "BACK" (a whole untiled
+// background of 120 x 90), "STAMP" (7 x 7 with a key colour) and the strips.
 inline TestArchive& AddScenePictures(TestArchive& archive, int32_t windowWidth, int32_t windowHeight) {
   archive.Add("FRAME", windowWidth, windowHeight, Pattern(windowWidth, windowHeight, 1));
   archive.Add("TILE", 13, 7, Pattern(13, 7, 2));
+  archive.Add("WIDE", 70, 9, Pattern(70, 9, 5));
   archive.Add("BACK", 120, 90, Pattern(120, 90, 3));
   archive.Add("STAMP", 7, 7, OwnMaskStrip(StripInfo{"STAMP", 7, 7, 1}, 4));
   uint32_t salt = 10;
