@@ -622,6 +622,9 @@ uint64_t CopyMarkedRectsToWindow(TVideoForm& form, Surface& window) {
 
 // Pieces of the update area adding up to this many times their bounding rectangle.
 constexpr uint64_t kPiledUp = 4;
+// So few pieces are copied one by one, where they overlap twice: marking and scanning the
+// mask's rows would touch more memory than the copies.
+constexpr size_t kFewPieces = 4;
 
 // Step 13: the window's update area, from ScreenBuffer. Outside the update area the window
 // already shows what ScreenBuffer holds, so copying the area itself rather than its bounding
@@ -655,6 +658,12 @@ void TransferArea(TVideoForm& form) {
       // Pieces piled this deep cover nearly all of their bounds: copying the bounds costs
       // less than finding what they leave out.
       CopyToWindow(form, bounds);
+    } else if (pieces.size() <= kFewPieces) {
+      Surface& surface = window.Canvas();
+      surface.RemoveClip();
+      surface.CopyRectsInPlace(pieces, form.ScreenBuffer.Canvas());
+      form.Counters.ToWindow += pieceArea;
+      window.PresentRects(pieces);
     } else {
       for (const Rect& r : pieces) MarkMask(m, r);
       Surface& surface = window.Canvas();
