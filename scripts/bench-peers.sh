@@ -53,7 +53,7 @@ times, extra = {}, {}
 details = []
 for line in open(sys.argv[1]):
     w = line.split()
-    if w[0] in ("pixels", "needed", "rows"):
+    if w[0] in ("pixels", "needed", "rows", "tail"):
         details.append(line.rstrip())
         continue
     times.setdefault((w[0], w[1]), []).append(float(w[2]))
@@ -77,7 +77,8 @@ for scene in sys.argv[2:]:
         scene, e, p, s, l, p / e, s / e, e / l, px, sum(a for a, _ in allocs), sum(f for _, f in allocs)))
 print()
 print("per frame (last run): pixels the engine restored, drew into the workspace, copied to the")
-print("screen picture and to the window; sprites whose boxes meet the area the frame changes:")
+print("screen picture and to the window; sprites whose boxes meet the area the frame changes; the")
+print("limit's bytes copied where they lie in a window's rows; the engine's slowest frames:")
 seen = {}
 for d in details:
     seen[" ".join(d.split()[:3])] = d

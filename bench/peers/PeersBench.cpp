@@ -171,6 +171,12 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   Kobu_CanvasKill(canvas);
   std::printf("engine %s %.6f %zu %llu %zu\n", scene.Name.c_str(), Median(times), times.size(),
               static_cast<unsigned long long>(allocations), steady);
+  // A host sees the slow frames as stutter: the frame at the 99th percentile and the slowest.
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    std::printf("tail %s frames at the 99th percentile %.4f ms, slowest %.4f ms\n", scene.Name.c_str(),
+                times[(times.size() - 1) * 99 / 100], times.back());
+  }
   std::fflush(stdout);
 }
 
