@@ -260,7 +260,6 @@ bool StampedBetween(const uint8_t* cells, int32_t start, int32_t end) {
   return false;
 }
 
-
 }  // namespace
 
 bool TVideoForm::RestoreMaskHoldsDamage(const Rect& visible) const {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Cpu.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define KOBU_BACKWARD_AVX2 1
@@ -13,13 +15,10 @@ namespace kobu {
 namespace {
 
 #if defined(KOBU_BACKWARD_AVX2)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-__attribute__((target("avx2"), always_inline)) inline void Copy32Avx2(unsigned char* to, const unsigned char* from) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+__attribute__((target("avx2"), always_inline)) inline void Copy32Avx2(unsigned char* to,
+                                                                      const unsigned char* from) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
 }
 
 // bytes (at least 32) from the end down, 128 at a time; the first 32 bytes are loaded before
@@ -30,7 +29,7 @@ __attribute__((target("avx2"))) void CopyBackwardAvx2(unsigned char* to, const u
   size_t left = bytes;
   while (left >= 32 + 128) {
     left -= 128;
-    // Four loads before four stores, as a forward copy would do them.
+    // Four loads, then four stores.
     const __m256i* in = reinterpret_cast<const __m256i*>(from + left);
     const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1);
     const __m256i c = _mm256_loadu_si256(in + 2), d = _mm256_loadu_si256(in + 3);
@@ -42,7 +41,7 @@ __attribute__((target("avx2"))) void CopyBackwardAvx2(unsigned char* to, const u
     left -= 32;
     Copy32Avx2(to + left, from + left);
   }
-  // 32 < left <= 64: the last 32 bytes of what is left overlap the head, which is stored last.
+  // At most 64 bytes are left: their last 32 overlap the head, which is stored last.
   if (left > 32) Copy32Avx2(to + left - 32, from + left - 32);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), head);
 }

@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/Bitmap.h"
+#include "platform/Cpu.h"
 #include "platform/Error.h"
 #include "platform/Int128.h"
 #include "platform/PixelRuns.h"
@@ -104,11 +105,6 @@ __attribute__((target("avx2"))) void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t t
       KeyedMaskedEightsAvx2(to, from, width, key, bits);
     }
   }
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
 }
 
 // A whole sprite whose rows are a multiple of eight pixels wide, one call for all its rows.

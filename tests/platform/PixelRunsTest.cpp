@@ -28,9 +28,9 @@ struct RunCase {
 
 // Widths on both sides of the short runs and of a 128-byte block; shifts of a pixel or a few
 // put the destination 4 to 124 bytes past the source.
-const RunCase kCases[] = {{1, 1},    {7, 3},     {63, 1},    {64, 4},   {65, 2},   {70, 31},
-                          {100, 8},  {257, 1},   {300, 5},   {333, 16}, {512, 7},  {900, 1},
-                          {900, 30}, {901, 32}, {640, 0},  {640, -1}, {777, -3}, {96, 33}};
+const RunCase kCases[] = {{1, 1},    {7, 3},    {63, 1},  {64, 4},   {65, 2},   {70, 31},
+                          {100, 8},  {257, 1},  {300, 5}, {333, 16}, {512, 7},  {900, 1},
+                          {900, 30}, {901, 32}, {640, 0}, {640, -1}, {777, -3}, {96, 33}};
 
 TEST(PixelRuns, CopiesBetweenPicturesAtShortPageDistances) {
   Bitmap source(kWidth, kHeight);
@@ -45,7 +45,8 @@ TEST(PixelRuns, CopiesBetweenPicturesAtShortPageDistances) {
       for (int32_t x = 0; x < kWidth; ++x) {
         const bool inside = y >= 2 && y < 6 && x >= dx && x < dx + c.Width;
         const Pixel want = inside ? Pattern(x - c.Shift, y, 1) : Pattern(x, y, 2);
-        ASSERT_EQ(dest.Row(y)[x], want) << "width " << c.Width << " shift " << c.Shift << " at " << x << "," << y;
+        ASSERT_EQ(dest.Row(y)[x], want)
+            << "width " << c.Width << " shift " << c.Shift << " at " << x << "," << y;
       }
     }
   }
