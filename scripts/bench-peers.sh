@@ -53,7 +53,7 @@ times, extra = {}, {}
 details = []
 for line in open(sys.argv[1]):
     w = line.split()
-    if w[0] in ("pixels", "needed", "rows", "tail"):
+    if w[0] in ("pixels", "needed", "rows", "tail", "split"):
         details.append(line.rstrip())
         continue
     times.setdefault((w[0], w[1]), []).append(float(w[2]))
@@ -78,7 +78,8 @@ for scene in sys.argv[2:]:
 print()
 print("per frame (last run): pixels the engine restored, drew into the workspace, copied to the")
 print("screen picture and to the window; sprites whose boxes meet the area the frame changes; the")
-print("limit's bytes copied where they lie in a window's rows; the engine's slowest frames:")
+print("limit's bytes copied where they lie in a window's rows; the engine's time in the changes and in")
+print("Kobu_Update, and its slowest frames:")
 seen = {}
 for d in details:
     seen[" ".join(d.split()[:3])] = d

@@ -140,6 +140,7 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   double spent = 0;
   TVideoForm::CompositionCounters counters{};
   std::vector<uint64_t> perFrame;
+  std::vector<double> changeTimes, updateTimes;  // the changes' calls, Kobu_Update
   // KOBU_BENCH_ALL_FRAMES=1 runs every frame whatever the time (for counting instructions).
   const bool budget = std::getenv("KOBU_BENCH_ALL_FRAMES") == nullptr;
   for (size_t f = 0; f < scene.Frames.size(); ++f) {
@@ -148,8 +149,10 @@ void RunEngine(const std::string& archive, const Scene& scene) {
     TraceAllocations(f >= kWarmFrames + kMinFrames);
     const auto start = Clock::now();
     ApplyChanges(canvas, index, scene.Frames[f]);
+    const auto changed = Clock::now();
     Kobu_Update();
-    const double ms = Milliseconds(Clock::now() - start);
+    const auto end = Clock::now();
+    const double ms = Milliseconds(end - start);
     TraceAllocations(false);
     if (f < kWarmFrames) {
       counters = FindCanvas(canvas)->Counters;
@@ -157,6 +160,8 @@ void RunEngine(const std::string& archive, const Scene& scene) {
     }
     perFrame.push_back(AllocationsSoFar() - before);
     times.push_back(ms);
+    changeTimes.push_back(Milliseconds(changed - start));
+    updateTimes.push_back(Milliseconds(end - changed));
     spent += ms;
   }
   // Allocations are counted over the second half of the frames run: by then every list has
@@ -171,6 +176,8 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   Kobu_CanvasKill(canvas);
   std::printf("engine %s %.6f %zu %llu %zu\n", scene.Name.c_str(), Median(times), times.size(),
               static_cast<unsigned long long>(allocations), steady);
+  std::printf("split %s the changes' calls %.4f ms, Kobu_Update %.4f ms (medians)\n", scene.Name.c_str(),
+              Median(changeTimes), Median(updateTimes));
   // A host sees the slow frames as stutter: the frame at the 99th percentile and the slowest.
   if (!times.empty()) {
     std::sort(times.begin(), times.end());

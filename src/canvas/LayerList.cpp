@@ -103,9 +103,11 @@ void LayerList::EraseAt(size_t k, Run::iterator at) {
 }
 
 void LayerList::Insert(const LayerEntry& e) {
-  // Spare runs for half as many runs again: as objects move about, runs fill up and split
-  // more often than they empty, and the splits then take no new memory.
-  Prepare(runs_.size() / 2 + 1);
+  // Spare runs for half as many runs again, and at least as many as the entries could fill
+  // at a quarter full: as objects move about, runs fill up and split more often than they
+  // empty, and the splits then take no new memory in the frames of a moving scene.
+  const size_t filled = count_ / (kMostInRun / 4) + 2;
+  Prepare(std::max(runs_.size() / 2 + 1, filled > runs_.size() ? filled - runs_.size() : 0));
   // Room for as many runs as the entries can fill at a quarter full, so that splits do not
   // move the arrays either.
   if (runs_.capacity() < count_ / 16 + 8) runs_.reserve(count_ / 8 + 8);
