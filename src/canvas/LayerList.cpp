@@ -151,4 +151,20 @@ bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
   return true;
 }
 
+bool LayerList::Sound() const {
+  if (firsts_.size() != runs_.size()) return false;
+  size_t counted = 0;
+  const LayerEntry* last = nullptr;
+  for (size_t k = 0; k < runs_.size(); ++k) {
+    const Run& run = runs_[k];
+    if (run.empty() || run.size() > kMostInRun || !SameEntry(firsts_[k], run.front())) return false;
+    for (const LayerEntry& e : run) {
+      if (last != nullptr && !LayerOrder{}(*last, e)) return false;
+      last = &e;
+    }
+    counted += run.size();
+  }
+  return counted == count_;
+}
+
 }  // namespace kobu

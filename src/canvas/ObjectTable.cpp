@@ -504,6 +504,7 @@ void ObjectTable::CheckObject(int32_t n) const {
   if (!(Boxes.BoxOf(n) == ObjectBox(row))) Inconsistent("filed under an old box", n);
   const auto& layer = Layers[row.Layer].Objects;
   if (Occurrences(layer, n) != 1) Inconsistent("not once in its layer", n);
+  if (!layer.Sound()) Inconsistent("layer order's runs out of step", n);
   const TObjectRow* previous = nullptr;
   for (const int32_t i : layer) {
     const TObjectRow& r = Rows[i];

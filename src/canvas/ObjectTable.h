@@ -143,6 +143,9 @@ class LayerList {
   // Gives the entry from the value to and its place in the order; false (and no change) when
   // from is not there. On failure (memory) nothing changes.
   bool Move(const LayerEntry& from, const LayerEntry& to);
+  // Whether the runs hold what they should: each sorted, none empty, in order one after the
+  // other, their first entries kept again and counted right (for the debug checks).
+  bool Sound() const;
 
  private:
   static constexpr size_t kMostInRun = 64;
