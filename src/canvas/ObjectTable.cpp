@@ -41,6 +41,14 @@ std::unique_ptr<TBitmap2> MakeObjectPicture(const TObjectInfo& info) {
   return picture;
 }
 
+// A box meets at most every other object: lists of what it meets with room for one per row
+// never grow as objects move about.
+void KeepRoomForMeetings(ObjectTable& table, size_t rows) {
+  for (std::vector<int32_t>* list : {&table.Meeting, &table.Entering})
+    if (list->capacity() < rows) list->reserve(2 * rows);
+  if (table.Found.capacity() < rows) table.Found.reserve(2 * rows);
+}
+
 // The lowest free row, adding one at the end when every row is in use.
 int32_t TakeFreeRow(ObjectTable& table) {
   if (!table.FreeRows.empty()) {
@@ -49,6 +57,7 @@ int32_t TakeFreeRow(ObjectTable& table) {
     table.HighestObject = std::max(table.HighestObject, k);
     return k;
   }
+  KeepRoomForMeetings(table, table.Rows.size() + 1);
   table.States.resize(table.Rows.size() + 1);  // first: a failure leaves the rows as they were
   table.Rows.emplace_back();
   table.HighestObject = table.ObjectCapacity();
