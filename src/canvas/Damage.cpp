@@ -98,6 +98,16 @@ void RecordDamage(TVideoForm& form, const Rect& r) {
 
 // ---- the restore mask --------------------------------------------------------------------
 
+int32_t BandOf(int32_t y) {
+  return y >> TVideoForm::DamageList::kBandShift;
+}
+
+// Sets or clears the band bits of the columns of area in the bands its rows lie in.
+void SetBandBits(TVideoForm::DamageList& d, const Rect& area, bool on) {
+  for (int32_t b = BandOf(area.Top); b <= BandOf(area.Bottom - 1); ++b)
+    SetBits(d.Bands.data() + static_cast<size_t>(b) * d.MaskWords, area.Left, area.Right, on);
+}
+
 // Whether restores can ask the mask: no rebuild's DamageRegion pending, and a workspace small
 // enough for one bit a pixel. Sizes the mask to WorkBuffer (a new size starts it empty).
 bool MaskInUse(TVideoForm& form) {
@@ -109,6 +119,7 @@ bool MaskInUse(TVideoForm& form) {
   if (d.MaskWidth != width || d.MaskHeight != height) {
     d.MaskWidth = width, d.MaskHeight = height, d.MaskWords = (width + 63) / 64;
     d.Mask.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(height), 0);
+    d.Bands.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(BandOf(height - 1) + 1), 0);
     d.MaskBounds = Rect{};
     d.Unflushed = Rect{};  // only a rebuild resizes: WorkBuffer is all background again
   }
@@ -124,6 +135,7 @@ void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) { d.MaskBounds 
 // Sets the mask's bits of area.
 void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
   SetRectBits(d.Mask.data(), static_cast<size_t>(d.MaskWords), area.Left, area.Top, area.Right, area.Bottom);
+  SetBandBits(d, area, true);
 }
 
 enum class Marked { None, Some, All };
@@ -188,6 +200,7 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
   };
   TVideoForm::RunsToRects(area.Top, area.Bottom, d.Open, d.Next, d.Runs, rowRuns,
                           [&](const Rect& r) { CopyBackground(form, r); });
+  SetBandBits(d, area, true);
 }
 
 // Words of the mask that the rows of r touch.
@@ -204,7 +217,10 @@ void ClearMask(TVideoForm& form) {
   if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
   const auto clear = [&](const Rect& r) {
     const Rect area = Intersection(r, d.MaskBounds);
+    if (area.IsEmpty()) return;
     for (int32_t y = area.Top; y < area.Bottom; ++y) SetBits(MaskRow(d, y), area.Left, area.Right, false);
+    // Every bit goes: a band row cleared for one rectangle loses no bit that stays set.
+    SetBandBits(d, area, false);
   };
   const uint64_t boundsWords = MaskWordsOf(d.MaskBounds);
   uint64_t rectWords = 0;
@@ -364,11 +380,19 @@ bool TVideoForm::ChangesMeet(const Rect& box) const {
   const Rect area = Intersection(box, d.MaskBounds);
   if (area.IsEmpty()) return false;
   const RowWords w = WordsOf(area.Left, area.Right);
-  for (int32_t y = area.Top; y < area.Bottom; ++y) {
-    const uint64_t* row = RestoreMaskRow(y);
+  const auto meets = [&](const uint64_t* row) {
     if ((row[w.First] & w.FirstBits) != 0 || (row[w.Last] & w.LastBits) != 0) return true;
     for (int32_t k = w.First + 1; k < w.Last; ++k)
       if (row[k] != 0) return true;
+    return false;
+  };
+  // The rows of a band are asked only where the band names some of the box's columns.
+  for (int32_t b = BandOf(area.Top); b <= BandOf(area.Bottom - 1); ++b) {
+    if (!meets(d.Bands.data() + static_cast<size_t>(b) * d.MaskWords)) continue;
+    const int32_t top = std::max(area.Top, b << DamageList::kBandShift);
+    const int32_t bottom = std::min(area.Bottom, (b + 1) << DamageList::kBandShift);
+    for (int32_t y = top; y < bottom; ++y)
+      if (meets(RestoreMaskRow(y))) return true;
   }
   return false;
 }
