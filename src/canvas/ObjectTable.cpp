@@ -58,7 +58,9 @@ int32_t TakeFreeRow(ObjectTable& table) {
     return k;
   }
   KeepRoomForMeetings(table, table.Rows.size() + 1);
-  table.States.resize(table.Rows.size() + 1);  // first: a failure leaves the rows as they were
+  // First: a failure leaves the rows as they were.
+  table.StayRounds.resize(table.Rows.size() + 1);
+  table.States.resize(table.Rows.size() + 1);
   table.Rows.emplace_back();
   table.HighestObject = table.ObjectCapacity();
   return table.HighestObject;
@@ -168,8 +170,12 @@ void FindMeeting(ObjectTable& table, int32_t n, const Rect& old, const Rect& now
   table.Found.clear();
   table.Meeting.clear();
   table.Entering.clear();
+  ++table.StayRound;
   table.Boxes.Query(now, [&](int32_t i, const Rect& box) {
-    if (i != n) table.Found.push_back(static_cast<uint64_t>(i) << 1 | (BoxesOverlap(old, box) ? 1 : 0));
+    if (i == n) return;
+    const bool stays = BoxesOverlap(old, box);
+    table.Found.push_back(static_cast<uint64_t>(i) << 1 | (stays ? 1 : 0));
+    if (stays) table.StayRounds[static_cast<size_t>(i)] = table.StayRound;
   });
   std::sort(table.Found.begin(), table.Found.end());
   for (const uint64_t found : table.Found) {
@@ -181,7 +187,7 @@ void FindMeeting(ObjectTable& table, int32_t n, const Rect& old, const Rect& now
 
 // Whether j, a neighbour of the old box, meets the new one too (after FindMeeting).
 bool Stays(const ObjectTable& table, int32_t j) {
-  return std::binary_search(table.Found.begin(), table.Found.end(), static_cast<uint64_t>(j) << 1 | 1);
+  return table.StayRounds[static_cast<size_t>(j)] == table.StayRound;
 }
 
 // A rebuild of n's lists for a box that did not change: the same members, n's own list in

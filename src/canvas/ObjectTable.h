@@ -358,6 +358,10 @@ struct ObjectTable {
   // of them that did not meet the old box, and both in one.
   std::vector<int32_t> Meeting, Entering;
   std::vector<uint64_t> Found;
+  // By row: the round of BuildOverlaps in which the object was found meeting both the old box
+  // and the new one, so that telling whether a neighbour stays is one look.
+  std::vector<uint64_t> StayRounds = std::vector<uint64_t>(1);
+  uint64_t StayRound = 0;
 
   // The live objects whose boxes meet r, in ascending order.
   std::vector<int32_t> ObjectsMeeting(const Rect& r, int32_t except = 0);
