@@ -175,10 +175,10 @@ class TVideoForm {
     static constexpr int64_t kMostMaskPixels = int64_t{1} << 26;
     int32_t MaskWidth = 0, MaskHeight = 0, MaskWords = 0;
     LargeVector<uint64_t> Mask;  // huge pages for big workspaces
-    // The mask again with one row for every kBandRows of its rows, each bit set where any of
-    // them has it set (or had, since the last clearing): most boxes a frame asks about lie
-    // beside what changed, and a few band rows tell so.
-    static constexpr int32_t kBandShift = 3, kBandRows = 1 << kBandShift;
+    // The mask again with one row for every eight of its rows (1 << kBandShift), each bit set
+    // where any of them has it set: most boxes a frame asks about lie beside what changed,
+    // and a few band rows tell so.
+    static constexpr int32_t kBandShift = 3;
     LargeVector<uint64_t> Bands;
     Rect MaskBounds;  // where bits may be set
     Rect Unflushed;   // where named pixels may wait for FlushRestores
