@@ -231,7 +231,7 @@ class BoxIndex {
   static constexpr int64_t kMostCells = 1024;
   static constexpr int64_t kNoCell = INT64_MIN;
   static constexpr int32_t kNearEntries = 4;
-  static constexpr int32_t kBlockEntries = 8;
+  static constexpr int32_t kBlockEntries = 64;
   // The cells a box covers, inclusive; none when Right < Left; Large when too many to file.
   struct Cells {
     int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
@@ -246,10 +246,12 @@ class BoxIndex {
   };
   // Entries past the first few of a cell lie in blocks from one pool, chained per cell: the
   // pool's size follows how many entries all cells hold together, which hardly changes as
-  // objects move, so cells filling and emptying take no new memory.
+  // objects move, so cells filling and emptying take no new memory. A crowded cell holds a
+  // few dozen entries: blocks this large keep its chain to one or two blocks, whose links a
+  // walk waits for one after the other; the link comes first, on the line the walk reads.
   struct Block {
-    std::array<Entry, kBlockEntries> Entries{};
     int32_t Next = -1;  // the cell's next block, -1 at its end
+    std::array<Entry, kBlockEntries> Entries{};
   };
   struct Cell {
     int64_t Key = kNoCell;

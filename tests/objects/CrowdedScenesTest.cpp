@@ -118,7 +118,8 @@ class CrowdedRun {
       : canvas_(canvas), model_(model), rng_(seed) {}
 
   void Populate() {
-    for (int i = 0; i < 60; ++i) Create(Pick(50, 80), Pick(40, 70));  // a crowd in a few cells
+    // A crowd in a few cells, whose entries there fill more than one block of the box index.
+    for (int i = 0; i < 200; ++i) Create(Pick(50, 80), Pick(40, 70));
     for (int i = 0; i < 40; ++i) Create(Pick(-20, 300), Pick(-20, 220));
     for (int i = 0; i < 20; ++i) Create(Pick(0, 2000), Pick(0, 1500));
     for (int i = 0; i < 3; ++i) CreateLarge();
