@@ -102,9 +102,11 @@ bool SameObject(const ObjectTable& table, int32_t n, uint64_t serial) {
   return table.IsLive(n) && table.Rows[n].Serial == serial;
 }
 
-// Overlap lists grow and shrink as objects wander. A list takes room for twice what it holds
-// when it fills up, and once more when its own object first moves (when the scene around it
-// is made), so that the sizes it goes through afterwards seldom need new memory.
+// Overlap lists grow and shrink as objects wander. While objects are made, each list they
+// enter (and the new object's own) keeps room for half as much again as it holds; otherwise a
+// list takes room for twice what it holds only when it fills up. The moves that follow the
+// making of a scene then find the room its crowds need, and a list grows in a later frame only
+// where it comes to hold far more than it ever has.
 constexpr size_t kOverlapRoom = 16;
 
 size_t AmpleRoom(size_t size) {
@@ -114,18 +116,9 @@ bool ShortOfRoom(size_t capacity, size_t size) {
   return capacity < size + size / 2 + kOverlapRoom / 2;
 }
 
-// Room in the list of row for size entries; moved: the row's object moves, not made.
-void KeepRoom(TObjectRow& row, size_t size, bool moved) {
-  std::vector<int32_t>& list = row.Overlaps;
-  const bool ample = (row.RoomKept || !moved) ? list.capacity() >= std::max(size, kOverlapRoom)
-                                              : !ShortOfRoom(list.capacity(), size);
-  if (!ample) list.reserve(AmpleRoom(size));
-  row.RoomKept = row.RoomKept || moved;
-}
-
-// Room in list for one more entry.
-void MakeRoom(std::vector<int32_t>& list) {
-  if (list.size() == list.capacity()) list.reserve(AmpleRoom(list.size()));
+// Room in list for size entries; made: an object is being made, not moved.
+void KeepRoom(std::vector<int32_t>& list, size_t size, bool made) {
+  if (made ? ShortOfRoom(list.capacity(), size) : list.capacity() < size) list.reserve(AmpleRoom(size));
 }
 
 // Where b is in an overlap list, which names each object once; list.size() when nowhere.
@@ -630,8 +623,12 @@ void TVideoForm::BuildOverlaps(int32_t n) {
   }
   // Everything that can fail comes first, so that a failure leaves the lists as they were.
   FindMeeting(Objects, n, old, now);
-  for (const int32_t i : Objects.Entering) MakeRoom(Objects.Rows[i].Overlaps);
-  KeepRoom(row, Objects.Meeting.size(), !old.IsEmpty());
+  const bool made = old.IsEmpty();
+  for (const int32_t i : Objects.Entering) {
+    std::vector<int32_t>& list = Objects.Rows[i].Overlaps;
+    KeepRoom(list, list.size() + 1, made);
+  }
+  KeepRoom(row.Overlaps, Objects.Meeting.size(), made);
   Objects.Boxes.File(n, now);
   // Neighbours that stay list n last, as when it leaves their lists and comes back.
   for (const int32_t j : row.Overlaps) {
@@ -650,7 +647,7 @@ bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
   std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
   if (std::find(list.begin(), list.end(), b) != list.end()) return false;
   if (!BoxesOverlap(ObjectBox(Objects.Rows[a]), ObjectBox(Objects.Rows[b]))) return false;
-  MakeRoom(list);
+  KeepRoom(list, list.size() + 1, false);
   list.push_back(b);
   return true;
 }

@@ -310,7 +310,6 @@ class BoxIndex {
 // is live and dirty is kept beside the rows (ObjectTable::States).
 struct alignas(64) TObjectRow {
   bool InUse = false;     // also in ObjectTable::States
-  bool RoomKept = false;  // Overlaps took room to spare
   uint8_t Clickable = 0;
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
