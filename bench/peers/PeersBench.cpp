@@ -51,6 +51,7 @@ double Median(std::vector<double> values) {
 // Frames are run until the time budget is spent, but at least kMinFrames of them.
 constexpr double kBudgetMs = 1500;
 constexpr size_t kMinFrames = 10;
+constexpr uint64_t kNotSteady = UINT64_MAX;  // a frame's allocations when it is not a steady one
 constexpr size_t kWarmFrames = 10;  // not timed: the first frames grow the engine's buffers and lists
 
 // Archive ids are looked up in capitals.
@@ -145,6 +146,8 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   const bool budget = std::getenv("KOBU_BENCH_ALL_FRAMES") == nullptr;
   for (size_t f = 0; f < scene.Frames.size(); ++f) {
     if (budget && f >= kWarmFrames + kMinFrames && spent > kBudgetMs) break;
+    const FloatingText& text = FindCanvas(canvas)->Text;
+    const int32_t linesBefore = text.TextCount, textObjectBefore = text.TextObject;
     const uint64_t before = AllocationsSoFar();
     TraceAllocations(f >= kWarmFrames + kMinFrames);
     const auto start = Clock::now();
@@ -158,7 +161,10 @@ void RunEngine(const std::string& archive, const Scene& scene) {
       counters = FindCanvas(canvas)->Counters;
       continue;
     }
-    perFrame.push_back(AllocationsSoFar() - before);
+    // Every ten seconds of the clock the engine adds a frame-rate line to the floating text,
+    // which makes and paints the text's picture: such a frame is not a steady one.
+    const bool report = text.TextCount != linesBefore || text.TextObject != textObjectBefore;
+    perFrame.push_back(report ? kNotSteady : AllocationsSoFar() - before);
     times.push_back(ms);
     changeTimes.push_back(Milliseconds(changed - start));
     updateTimes.push_back(Milliseconds(end - changed));
@@ -166,7 +172,11 @@ void RunEngine(const std::string& archive, const Scene& scene) {
   }
   // Allocations are counted over the second half of the frames run: by then every list has
   // grown to the room the scene needs.
-  for (size_t k = perFrame.size() / 2; k < perFrame.size(); ++k, ++steady) allocations += perFrame[k];
+  for (size_t k = perFrame.size() / 2; k < perFrame.size(); ++k) {
+    if (perFrame[k] == kNotSteady) continue;
+    allocations += perFrame[k];
+    ++steady;
+  }
   PrintPixels(scene.Name, *FindCanvas(canvas), counters, times.size(),
               static_cast<unsigned long long>(scene.SpriteSize) * scene.SpriteSize);
   // KOBU_BENCH_SAVE=<folder> keeps the window's last picture, <folder>/<scene>.png: two builds
