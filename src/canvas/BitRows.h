@@ -28,21 +28,22 @@ template <class Run>
 void ForEachRun(const uint64_t* row, int32_t left, int32_t right, bool set, Run&& run) {
   if (left >= right) return;
   const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t flip = set ? 0 : ~uint64_t{0};  // wanted bits read as set
+  const uint64_t tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
   int32_t start = -1;
-  for (int32_t k = first; k <= last; ++k) {
-    uint64_t word = set ? row[k] : ~row[k];
-    if (k == first) word &= ~uint64_t{0} << (left & 63);
-    if (k == last) word &= ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  int32_t k = first;
+  uint64_t word = (row[k] ^ flip) & (~uint64_t{0} << (left & 63));
+  for (;;) {
+    if (k == last) word &= tail;
     const int32_t base = k * 64;
-    if (start >= 0) {
+    if (start >= 0 && word != ~uint64_t{0}) {
       // Inside a run that began in an earlier word: it goes on to the first unwanted bit.
-      if (word == ~uint64_t{0}) continue;
       const int32_t end = __builtin_ctzll(~word);
       run(start, base + end);
       start = -1;
       word &= ~uint64_t{0} << end;  // the bits below end were the run's (or unwanted)
     }
-    while (word != 0) {
+    while (start < 0 && word != 0) {
       const int32_t begin = __builtin_ctzll(word);
       const uint64_t rest = ~word & (~uint64_t{0} << begin);
       if (rest == 0) {
@@ -53,6 +54,11 @@ void ForEachRun(const uint64_t* row, int32_t left, int32_t right, bool set, Run&
       run(base + begin, base + end);
       word &= end == 64 ? 0 : ~uint64_t{0} << end;
     }
+    if (k == last) break;
+    word = row[++k] ^ flip;
+    // Most words of a sparse mask hold no run: they are passed over in a loop of their own.
+    if (start < 0)
+      while (word == 0 && k < last) word = row[++k] ^ flip;
   }
   if (start >= 0) run(start, right);
 }
