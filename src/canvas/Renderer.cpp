@@ -13,6 +13,7 @@
 #include "imagestore/bkbitmap2.h"
 #include "imagestore/bmpkeep.h"
 #include "platform/Checked.h"
+#include "platform/Cpu.h"
 #include "platform/PixelRuns.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
@@ -299,6 +300,58 @@ uint64_t CountBits(uint64_t v) {
   return (v * 0x0101010101010101u) >> 56;
 }
 
+// Mask columns left .. left + count - 1 (count 1 .. 64) of rows top .. top + height - 1.
+struct ColumnsOfRows {
+  const uint64_t* Rows;  // the first row's words
+  size_t Words;          // from one row to the next
+  int32_t Left, Count, Height;
+};
+
+// Their bits, row by row into columns, column left in bit 0. Returns the set bits of every row
+// or'd together, and adds their count to drawn.
+template <bool HardwareCount>
+__attribute__((always_inline)) inline uint64_t TakeColumnsOf(const ColumnsOfRows& c, uint64_t* columns,
+                                                           uint64_t& drawn) {
+  const int32_t k = c.Left >> 6, shift = c.Left & 63;
+  const uint64_t all = c.Count == 64 ? ~uint64_t{0} : (uint64_t{1} << c.Count) - 1;
+  const bool spans = shift != 0 && shift + c.Count > 64;  // the columns reach into the next word
+  const uint64_t* row = c.Rows + k;
+  uint64_t any = 0, count = 0;
+  for (int32_t r = 0; r < c.Height; ++r, row += c.Words) {
+    uint64_t bits = row[0] >> shift;
+    if (spans) bits |= row[1] << (64 - shift);
+    bits &= all;
+    columns[r] = bits;
+    any |= bits;
+    if constexpr (HardwareCount) {
+      count += static_cast<uint64_t>(__builtin_popcountll(bits));
+    } else {
+      count += bits == all ? static_cast<uint64_t>(c.Count) : CountBits(bits);
+    }
+  }
+  drawn += count;
+  return any;
+}
+
+uint64_t TakeColumns(const ColumnsOfRows& c, uint64_t* columns, uint64_t& drawn) {
+  return TakeColumnsOf<false>(c, columns, drawn);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) uint64_t TakeColumnsCounting(const ColumnsOfRows& c, uint64_t* columns,
+                                                               uint64_t& drawn) {
+  return TakeColumnsOf<true>(c, columns, drawn);
+}
+#endif
+
+// TakeColumns with the processor's bit count where it has one.
+uint64_t TakeColumnsFast(const ColumnsOfRows& c, uint64_t* columns, uint64_t& drawn) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasPopcnt()) return TakeColumnsCounting(c, columns, drawn);
+#endif
+  return TakeColumns(c, columns, drawn);
+}
+
 // In a narrow pass: the frame (area src of source, key colour key) drawn onto box only where
 // the restore mask names pixels. Every object on such a pixel is dirty, so the pixel gets
 // the background and every object on it, in order; elsewhere WorkBuffer keeps its picture.
@@ -307,21 +360,16 @@ void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect&
   if (area.IsEmpty()) return;
   std::vector<uint64_t>& columns = form.DrawColumns;
   columns.resize(static_cast<size_t>(area.Height()));
+  const uint64_t* rows = form.RestoreMaskRow(area.Top);
+  const size_t words = static_cast<size_t>(form.DamageRects.MaskWords);
   uint64_t drawn = 0;
   for (int32_t left = area.Left; left < area.Right; left += 64) {
     const int32_t count = std::min(64, area.Right - left);
-    const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
-    uint64_t any = 0;
-    for (int32_t r = 0; r < area.Height(); ++r) {
-      const uint64_t bits = BitsAt(form.RestoreMaskRow(area.Top + r), left, count);
-      columns[static_cast<size_t>(r)] = bits;
-      any |= bits;
-      drawn += bits == all ? static_cast<uint64_t>(count) : CountBits(bits);
-    }
-    if (any == 0) continue;
+    const ColumnsOfRows part{rows, words, left, count, area.Height()};
+    if (TakeColumnsFast(part, columns.data(), drawn) == 0) continue;
     const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
-    const Rect part{left + dx, area.Top + dy, left + count + dx, area.Bottom + dy};
-    form.WorkBuffer.Canvas().DrawKeyedMasked(left, area.Top, source, part, key, columns.data());
+    const Rect from{left + dx, area.Top + dy, left + count + dx, area.Bottom + dy};
+    form.WorkBuffer.Canvas().DrawKeyedMasked(left, area.Top, source, from, key, columns.data());
   }
   form.Counters.SpritesDrawn += drawn;
 }
