@@ -50,6 +50,7 @@ __attribute__((target("avx2"), always_inline)) inline size_t KeyedEightsAvx2(Pix
                                                                              size_t count, Pixel key) {
   const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
   size_t i = 0;
+#pragma GCC unroll 8
   for (; i + 8 <= count; i += 8) {
     const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
@@ -76,6 +77,7 @@ __attribute__((target("avx2"), always_inline)) inline size_t KeyedMaskedEightsAv
   const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
   const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   size_t i = 0;
+#pragma GCC unroll 8
   for (; i + 8 <= count; i += 8) {
     const uint64_t eight = (columns >> i) & 0xFF;
     if (eight == 0) continue;
@@ -90,12 +92,14 @@ __attribute__((target("avx2"), always_inline)) inline size_t KeyedMaskedEightsAv
   return i;
 }
 
-// Rows of a sprite at most 64 pixels wide, a multiple of eight, each onto the columns its bits
-// of columns name: one call for all its rows.
-__attribute__((target("avx2"))) void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from,
-                                                             size_t fromStride, size_t width, size_t height,
-                                                             Pixel key, const uint64_t* columns) {
-  const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+// Rows of a sprite Eights × 8 pixels wide, each onto the columns its bits of columns name: one
+// call for all its rows. The width is fixed, so the eights of a row are unrolled.
+template <size_t Eights>
+__attribute__((target("avx2"))) void CopyKeyedMaskedRowsOfAvx2(Pixel* to, size_t toStride, const Pixel* from,
+                                                               size_t fromStride, size_t height, Pixel key,
+                                                               const uint64_t* columns) {
+  constexpr size_t width = Eights * 8;
+  constexpr uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
   for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride) {
     const uint64_t bits = columns[y] & all;
     if (bits == 0) continue;
@@ -104,6 +108,21 @@ __attribute__((target("avx2"))) void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t t
     } else {
       KeyedMaskedEightsAvx2(to, from, width, key, bits);
     }
+  }
+}
+
+// The same for a sprite at most 64 pixels wide, a multiple of eight.
+void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, size_t fromStride, size_t width,
+                             size_t height, Pixel key, const uint64_t* columns) {
+  switch (width / 8) {
+    case 1: return CopyKeyedMaskedRowsOfAvx2<1>(to, toStride, from, fromStride, height, key, columns);
+    case 2: return CopyKeyedMaskedRowsOfAvx2<2>(to, toStride, from, fromStride, height, key, columns);
+    case 3: return CopyKeyedMaskedRowsOfAvx2<3>(to, toStride, from, fromStride, height, key, columns);
+    case 4: return CopyKeyedMaskedRowsOfAvx2<4>(to, toStride, from, fromStride, height, key, columns);
+    case 5: return CopyKeyedMaskedRowsOfAvx2<5>(to, toStride, from, fromStride, height, key, columns);
+    case 6: return CopyKeyedMaskedRowsOfAvx2<6>(to, toStride, from, fromStride, height, key, columns);
+    case 7: return CopyKeyedMaskedRowsOfAvx2<7>(to, toStride, from, fromStride, height, key, columns);
+    default: return CopyKeyedMaskedRowsOfAvx2<8>(to, toStride, from, fromStride, height, key, columns);
   }
 }
 

@@ -551,20 +551,26 @@ TEST(SurfaceRandom, KeyedDrawsFromAPartMatchThePixelRule) {
 }
 
 // Keyed drawing onto some columns only: the keyed rule where a row's bit for the column is
-// set, nothing elsewhere. Sprites up to 64 wide, inside the target and the source (the whole
-// rows at a time) or across their edges, with and without a clip.
+// set, nothing elsewhere. Sprites up to 64 wide, inside the target and the source or across
+// their edges, with and without a clip.
 TEST(SurfaceRandom, MaskedKeyedDrawsMatchThePixelRule) {
   RandomScene scene(6151);
   for (int round = 0; round < 600; ++round) {
-    Bitmap target = scene.Noise(scene.Between(1, 80), scene.Between(1, 12));
-    const Bitmap source = scene.Noise(scene.Between(1, 80), scene.Between(1, 12));
     const int32_t width = scene.Between(0, 1) ? 8 * scene.Between(1, 8) : scene.Between(1, 64);
     const int32_t height = scene.Between(1, 10);
-    const int32_t sl = scene.Between(-2, source.Width()), st = scene.Between(-2, source.Height());
+    // Every third sprite lies inside both pictures, where whole rows of each width are drawn
+    // at a time.
+    const bool inside = round % 3 == 0;
+    const int32_t least = inside ? width : 1, lowest = inside ? height : 1;
+    Bitmap target = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
+    const Bitmap source = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
+    const int32_t sl = inside ? scene.Between(0, source.Width() - width) : scene.Between(-2, source.Width());
+    const int32_t st = inside ? scene.Between(0, source.Height() - height) : scene.Between(-2, source.Height());
     const Rect src{sl, st, sl + width, st + height};
     const Pixel key =
         static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
-    const int32_t left = scene.Between(-3, target.Width()), top = scene.Between(-3, target.Height());
+    const int32_t left = inside ? scene.Between(0, target.Width() - width) : scene.Between(-3, target.Width());
+    const int32_t top = inside ? scene.Between(0, target.Height() - height) : scene.Between(-3, target.Height());
     std::vector<uint64_t> columns(static_cast<size_t>(height));
     for (uint64_t& c : columns) {
       const int kind = scene.Between(0, 3);
