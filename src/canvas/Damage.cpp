@@ -9,9 +9,9 @@
 // filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
 
-#include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "imagestore/bmpkeep.h"
+#include "platform/BitRows.h"
 #include "platform/Checked.h"
 #include "platform/PixelRuns.h"
 #include "platform/Surface.h"

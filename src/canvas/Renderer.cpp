@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "canvas/BitRows.h"
 #include "canvas/TVideoForm.h"
 #include "imagestore/bkbitmap2.h"
 #include "imagestore/bmpkeep.h"
+#include "platform/BitRows.h"
 #include "platform/Checked.h"
 #include "platform/Cpu.h"
 #include "platform/PixelRuns.h"
