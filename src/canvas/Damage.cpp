@@ -405,6 +405,7 @@ void TVideoForm::FlushRestores() {
   if (!BuffersMatchMask(*this)) return;  // a rebuild since: WorkBuffer is background again
   // Pixels named in an earlier flush are copied again from the same background, which
   // changes nothing: only the objects pass draws into WorkBuffer, and it clears the mask.
+  constexpr int32_t kRowsAhead = 2;
   uint64_t copied = 0;
   const BackgroundTiling& t = Tiling;
   const bool tiled = !t.Tile.IsEmpty();
@@ -414,7 +415,13 @@ void TVideoForm::FlushRestores() {
     const Pixel* tileRow = tiled ? t.Tile.Row(y % t.Tile.Height()) : nullptr;
     const uint8_t* cells =
         tiled && t.AnyStamped ? t.Stamped.data() + static_cast<size_t>(y / BackgroundTiling::kCell) * t.Columns : nullptr;
+    // As in the copies of the view: the rows below are asked for while this one is restored.
+    Pixel* ahead = y + kRowsAhead < area.Bottom ? WorkBuffer.Row(y + kRowsAhead) : nullptr;
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
+      if (ahead != nullptr) {
+        __builtin_prefetch(ahead + start, 1);
+        __builtin_prefetch(ahead + end - 1, 1);
+      }
       if (tileRow != nullptr && (cells == nullptr || !StampedBetween(cells, start, end))) {
         CopyFromTileRow(to, tileRow, t.Tile.Width(), start, end);
       } else {

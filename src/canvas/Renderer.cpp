@@ -123,12 +123,20 @@ void TakeRowRuns(TVideoForm::ViewCopyMask& m, int32_t y, std::vector<int32_t>& r
 // column 0 in row y); the mask is left empty. Returns how many pixels.
 template <class Source, class Dest>
 uint64_t CopyMaskRuns(TVideoForm::ViewCopyMask& m, Source&& source, Dest&& dest) {
+  constexpr int32_t kRowsAhead = 2;
   uint64_t copied = 0;
   for (int32_t y = m.Top; y < m.Bottom; ++y) {
     uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
     const Pixel* from = source(y);
     Pixel* to = dest(y);
+    // The rows below mostly hold runs in the same columns: their destination lines are asked
+    // for now, so that their copies do not wait for them one after the other.
+    Pixel* ahead = y + kRowsAhead < m.Bottom ? dest(y + kRowsAhead) : nullptr;
     ForEachRun(row, m.Left, m.Right, true, [&](int32_t start, int32_t end) {
+      if (ahead != nullptr) {
+        __builtin_prefetch(ahead + start, 1);
+        __builtin_prefetch(ahead + end - 1, 1);
+      }
       CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
       copied += static_cast<uint64_t>(end - start);
     });
