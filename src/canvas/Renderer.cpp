@@ -308,10 +308,10 @@ uint64_t CountBits(uint64_t v) {
   return (v * 0x0101010101010101u) >> 56;
 }
 
-// Mask columns left .. left + count - 1 (count 1 .. 64) of rows top .. top + height - 1.
+// Columns Left .. Left + Count - 1 (Count 1 .. 64) of Height rows of a mask.
 struct ColumnsOfRows {
   const uint64_t* Rows;  // the first row's words
-  size_t Words;          // from one row to the next
+  size_t Words;          // words from one row to the next
   int32_t Left, Count, Height;
 };
 
