@@ -11,12 +11,6 @@ namespace kobu {
 
 namespace {
 
-uint64_t WordsDifferingPlain(const uint64_t* words, int32_t count, uint64_t value) {
-  uint64_t differing = 0;
-  for (int32_t k = 0; k < count; ++k) differing |= uint64_t{words[k] != value} << k;
-  return differing;
-}
-
 #if defined(KOBU_WORDS_AVX2)
 // Four words to a compare.
 __attribute__((target("avx2"))) uint64_t WordsDifferingAvx2(const uint64_t* words, int32_t count, uint64_t value) {
@@ -28,7 +22,7 @@ __attribute__((target("avx2"))) uint64_t WordsDifferingAvx2(const uint64_t* word
     const int equal = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(four, values)));
     differing |= static_cast<uint64_t>(~equal & 0xF) << k;
   }
-  if (k < count) differing |= WordsDifferingPlain(words + k, count - k, value) << k;
+  if (k < count) differing |= WordsDifferingEach(words + k, count - k, value) << k;
   return differing;
 }
 #endif
@@ -39,7 +33,7 @@ uint64_t WordsDifferingWide(const uint64_t* words, int32_t count, uint64_t value
 #if defined(KOBU_WORDS_AVX2)
   if (HasAvx2()) return WordsDifferingAvx2(words, count, value);
 #endif
-  return WordsDifferingPlain(words, count, value);
+  return WordsDifferingEach(words, count, value);
 }
 
 }  // namespace kobu

@@ -22,13 +22,18 @@ inline void SetBits(uint64_t* row, int32_t left, int32_t right, bool on) {
   apply(row[last], tail);
 }
 
-// Bit k set where words[k] is not value, for k below count (1 .. 64).
-uint64_t WordsDifferingWide(const uint64_t* words, int32_t count, uint64_t value);
-inline uint64_t WordsDiffering(const uint64_t* words, int32_t count, uint64_t value) {
-  if (count >= 8) return WordsDifferingWide(words, count, value);  // compares of four words
+// Bit k set where words[k] is not value, for k below count (1 .. 64), one word at a time.
+inline uint64_t WordsDifferingEach(const uint64_t* words, int32_t count, uint64_t value) {
   uint64_t differing = 0;
   for (int32_t k = 0; k < count; ++k) differing |= uint64_t{words[k] != value} << k;
   return differing;
+}
+
+// The same, four words to a compare where the processor can.
+uint64_t WordsDifferingWide(const uint64_t* words, int32_t count, uint64_t value);
+
+inline uint64_t WordsDiffering(const uint64_t* words, int32_t count, uint64_t value) {
+  return count >= 8 ? WordsDifferingWide(words, count, value) : WordsDifferingEach(words, count, value);
 }
 
 // The runs of the set bits of word, whose bit 0 is column base. A run that reaches the word's
