@@ -418,10 +418,7 @@ void TVideoForm::FlushRestores() {
     // As in the copies of the view: the rows below are asked for while this one is restored.
     Pixel* ahead = y + kRowsAhead < area.Bottom ? WorkBuffer.Row(y + kRowsAhead) : nullptr;
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
-      if (ahead != nullptr) {
-        __builtin_prefetch(ahead + start, 1);
-        __builtin_prefetch(ahead + end - 1, 1);
-      }
+      if (ahead != nullptr) PrefetchRunEnds(ahead, start, end);
       if (tileRow != nullptr && (cells == nullptr || !StampedBetween(cells, start, end))) {
         CopyFromTileRow(to, tileRow, t.Tile.Width(), start, end);
       } else {

@@ -133,10 +133,7 @@ uint64_t CopyMaskRuns(TVideoForm::ViewCopyMask& m, Source&& source, Dest&& dest)
     // for now, so that their copies do not wait for them one after the other.
     Pixel* ahead = y + kRowsAhead < m.Bottom ? dest(y + kRowsAhead) : nullptr;
     ForEachRun(row, m.Left, m.Right, true, [&](int32_t start, int32_t end) {
-      if (ahead != nullptr) {
-        __builtin_prefetch(ahead + start, 1);
-        __builtin_prefetch(ahead + end - 1, 1);
-      }
+      if (ahead != nullptr) PrefetchRunEnds(ahead, start, end);
       CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
       copied += static_cast<uint64_t>(end - start);
     });

@@ -35,6 +35,13 @@ inline void CopyPixelRun(Pixel* to, const Pixel* from, size_t count) {
   }
 }
 
+// Asks for the lines at both ends of pixels start .. end - 1 of a row, to be written soon (the
+// copies of short runs far apart wait for their destination lines one after the other).
+inline void PrefetchRunEnds(const Pixel* row, int32_t start, int32_t end) {
+  __builtin_prefetch(row + start, 1);
+  __builtin_prefetch(row + end - 1, 1);
+}
+
 // As CopyPixelRun, but the runs may overlap (a copy within one picture).
 void MovePixelRun(Pixel* to, const Pixel* from, size_t count);
 
