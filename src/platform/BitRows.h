@@ -22,6 +22,36 @@ inline void SetBits(uint64_t* row, int32_t left, int32_t right, bool on) {
   apply(row[last], tail);
 }
 
+// Clears the bits of columns left .. right - 1 when every one of them is set, and says whether
+// it did (true for no columns).
+inline bool ClearIfAllSet(uint64_t* row, int32_t left, int32_t right) {
+  if (left >= right) return true;
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  if (first == last) {
+    const uint64_t bits = head & tail;
+    if ((row[first] & bits) != bits) return false;
+    row[first] &= ~bits;
+    return true;
+  }
+  if ((row[first] & head) != head || (row[last] & tail) != tail) return false;
+  for (int32_t k = first + 1; k < last; ++k)
+    if (row[k] != ~uint64_t{0}) return false;
+  row[first] &= ~head;
+  for (int32_t k = first + 1; k < last; ++k) row[k] = 0;
+  row[last] &= ~tail;
+  return true;
+}
+
+// Whether none of count words has a bit set.
+inline bool WordsClear(const uint64_t* words, size_t count) {
+  uint64_t any = 0;
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) any |= words[k] | words[k + 1] | words[k + 2] | words[k + 3];
+  for (; k < count; ++k) any |= words[k];
+  return any == 0;
+}
+
 // Bit k set where words[k] is not value, for k below count (1 .. 64), one word at a time.
 inline uint64_t WordsDifferingEach(const uint64_t* words, int32_t count, uint64_t value) {
   uint64_t differing = 0;

@@ -44,7 +44,9 @@ Window::~Window() {
 
 void Window::Invalidate(const Rect& rect) {
   Rect clipped;
-  if (IntersectRect(clipped, rect, ClientRect(*this))) update_.Unite(clipped);
+  if (!IntersectRect(clipped, rect, ClientRect(*this))) return;
+  update_.Unite(clipped);
+  ++updateChanges_;
 }
 
 void Window::InvalidateAll() {
@@ -52,7 +54,9 @@ void Window::InvalidateAll() {
 }
 
 void Window::Validate(const Rect& rect) {
-  if (!rect.IsEmpty()) update_.Subtract(rect);
+  if (rect.IsEmpty()) return;
+  update_.Subtract(rect);
+  ++updateChanges_;
 }
 
 bool Window::GetUpdateRect(Rect& bounds) const {
@@ -70,6 +74,12 @@ void Window::PresentRects(const std::vector<Rect>& rects) {
 
 void Window::ClipUpdateArea() {
   update_.Intersect(ClientRect(*this));
+  ++updateChanges_;
+}
+
+void Window::AddToUpdateArea(const Region& added) {
+  update_.Unite(added);
+  ++updateChanges_;
 }
 
 std::vector<Window*> LiveWindows() {

@@ -76,6 +76,9 @@ class Window {
   bool GetUpdateRect(Rect& bounds) const;                 // its bounding rectangle; false when empty
   void GetUpdatePieces(std::vector<Rect>& pieces) const;  // rectangles that make it up, overlapping or not
   bool UpdatePending() const { return !update_.IsEmpty(); }
+  // Goes up with every change made to the update area: a caller that read the area can tell
+  // whether it still is the one it read.
+  uint64_t UpdateChanges() const { return updateChanges_; }
   void BeginPaint() { painting_ = true; }
   void EndPaint() { painting_ = false; }
   bool Painting() const { return painting_; }
@@ -97,12 +100,14 @@ class Window {
   uint64_t Serial() const { return serial_; }
 
  protected:
-  // Keeps the update area inside (0, 0, width, height); a backend calls it after a resize.
+  // Keeps the update area inside (0, 0, width, height); a backend calls it after a resize,
+  // and then adds what the resize uncovered.
   void ClipUpdateArea();
-
-  Region update_;
+  void AddToUpdateArea(const Region& added);
 
  private:
+  Region update_;
+  uint64_t updateChanges_ = 0;
   bool painting_ = false;
   uint32_t tag_ = 0;
   uint64_t serial_ = 0;

@@ -97,5 +97,48 @@ TEST(BitRows, RunsAtWordEdgesEndWhereTheBitsDo) {
   }
 }
 
+// Columns taken only when all are set: the same answer as their bits one by one, for ranges
+// inside one word, across word edges and over whole words, in rows mostly full so that both
+// answers come; taken columns are cleared and nothing else is.
+TEST(BitRows, ClearIfAllSetTakesOnlyWholeRuns) {
+  std::mt19937_64 rng(4409);
+  for (const size_t words : {size_t{1}, size_t{2}, size_t{3}, size_t{9}}) {
+    const int32_t columns = static_cast<int32_t>(words * 64);
+    std::uniform_int_distribution<int32_t> column(0, columns), hole(0, columns - 1);
+    for (int round = 0; round < 400; ++round) {
+      std::vector<uint64_t> row(words, ~uint64_t{0});
+      if (round % 3 != 0) {
+        const int32_t x = hole(rng);
+        row[static_cast<size_t>(x >> 6)] &= ~(uint64_t{1} << (x & 63));
+      }
+      int32_t left = column(rng), right = column(rng);
+      if (left > right) std::swap(left, right);
+      const auto bit = [](const std::vector<uint64_t>& r, int32_t x) {
+        return ((r[static_cast<size_t>(x >> 6)] >> (x & 63)) & 1) != 0;
+      };
+      bool allSet = true;
+      for (int32_t x = left; x < right; ++x) allSet = allSet && bit(row, x);
+      std::vector<uint64_t> after = row;
+      ASSERT_EQ(ClearIfAllSet(after.data(), left, right), allSet) << words << " words, columns " << left << " to " << right;
+      for (int32_t x = 0; x < columns; ++x) {
+        const bool taken = allSet && x >= left && x < right;
+        ASSERT_EQ(bit(after, x), bit(row, x) && !taken) << "column " << x << " of " << left << " to " << right;
+      }
+    }
+  }
+}
+
+TEST(BitRows, WordsClearFindsAnyBit) {
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{20}, size_t{67}}) {
+    std::vector<uint64_t> words(count, 0);
+    EXPECT_TRUE(WordsClear(words.data(), count)) << count;
+    for (size_t k = 0; k < count; ++k) {
+      words[k] = uint64_t{1} << (k % 64);
+      EXPECT_FALSE(WordsClear(words.data(), count)) << "bit in word " << k << " of " << count;
+      words[k] = 0;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kobu

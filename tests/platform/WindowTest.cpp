@@ -2,7 +2,9 @@
 // functions that read them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "HeadlessDesktop.h"
 #include "platform/Bitmap.h"
@@ -179,6 +181,40 @@ TEST_F(WindowTest, ResizeUncoversTheAddedAreaAndCutsTheUpdateAreaToTheWindow) {
   window->SetSize(8, 12);
   ASSERT_TRUE(window->GetUpdateRect(bounds));
   EXPECT_EQ(bounds, (Rect{0, 8, 8, 12}));
+}
+
+// Whoever read the update area can tell it changed since: every way of changing it counts,
+// reading it does not.
+TEST_F(WindowTest, EveryChangeToTheUpdateAreaIsCounted) {
+  struct Change {
+    const char* Name;
+    std::function<void(Window&)> Make;
+  };
+  const std::vector<Change> changes = {
+      {"marked", [](Window& w) { w.Invalidate(Rect{1, 1, 3, 3}); }},
+      {"marked whole", [](Window& w) { w.InvalidateAll(); }},
+      {"validated", [](Window& w) { w.Validate(Rect{0, 0, 4, 4}); }},
+      {"grown", [](Window& w) { w.SetSize(12, 12); }},
+      {"shrunk", [](Window& w) { w.SetSize(6, 6); }},
+      {"exposed", [](Window& w) { KobuHeadless_Expose(w.Tag(), 0, 0, 2, 2); }},
+      {"hidden and shown", [](Window& w) {
+         w.SetVisible(false);
+         w.SetVisible(true);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<Window> window = MakeWindow(0, 0, 10, 10);
+    window->Invalidate(Rect{5, 5, 8, 8});
+    const uint64_t before = window->UpdateChanges();
+    Rect bounds;
+    std::vector<Rect> pieces;
+    window->GetUpdateRect(bounds);
+    window->GetUpdatePieces(pieces);
+    EXPECT_EQ(window->UpdateChanges(), before);
+    c.Make(*window);
+    EXPECT_GT(window->UpdateChanges(), before);
+  }
 }
 
 TEST_F(WindowTest, ExposeAddsToTheUpdateArea) {

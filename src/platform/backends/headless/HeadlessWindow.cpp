@@ -34,7 +34,7 @@ void HeadlessWindow::SetSize(int32_t width, int32_t height) {
   // What the resize uncovered must be painted, as on a desktop.
   Region added(Rect{0, 0, width, height});
   added.Subtract(Rect{0, 0, oldWidth, oldHeight});
-  update_.Unite(added);
+  AddToUpdateArea(added);
 }
 
 // Paints the window colour everywhere outside the kept top-left part of the picture.

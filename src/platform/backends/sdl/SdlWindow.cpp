@@ -74,7 +74,7 @@ void SdlWindow::SetSize(int32_t width, int32_t height) {
   // What the resize uncovered must be painted, as on any desktop.
   Region added(Rect{0, 0, width, height});
   added.Subtract(Rect{0, 0, oldWidth, oldHeight});
-  update_.Unite(added);
+  AddToUpdateArea(added);
   UpdateMapping();
   PresentAll();
 }
