@@ -119,28 +119,42 @@ void TakeRowRuns(TVideoForm::ViewCopyMask& m, int32_t y, std::vector<int32_t>& r
   ClearColumns(row, m.Left, m.Right);
 }
 
-// The mask's runs row by row from source(y) onto dest(y) (pointers to the pixels of mask
-// column 0 in row y); the mask is left empty. Returns how many pixels.
-template <class Source, class Dest>
-uint64_t CopyMaskRuns(TVideoForm::ViewCopyMask& m, Source&& source, Dest&& dest) {
-  constexpr int32_t kRowsAhead = 2;
+// Each row's runs of the mask, handed to the copier rowCopier(y) makes for row y; the mask is
+// left empty. Returns how many pixels the runs hold.
+template <class RowCopier>
+uint64_t CopyMaskRows(TVideoForm::ViewCopyMask& m, RowCopier&& rowCopier) {
   uint64_t copied = 0;
   for (int32_t y = m.Top; y < m.Bottom; ++y) {
     uint64_t* row = m.Bits.data() + static_cast<size_t>(y) * m.Words;
-    const Pixel* from = source(y);
-    Pixel* to = dest(y);
-    // The rows below mostly hold runs in the same columns: their destination lines are asked
-    // for now, so that their copies do not wait for them one after the other.
-    Pixel* ahead = y + kRowsAhead < m.Bottom ? dest(y + kRowsAhead) : nullptr;
+    auto copy = rowCopier(y);
     ForEachRun(row, m.Left, m.Right, true, [&](int32_t start, int32_t end) {
-      if (ahead != nullptr) PrefetchRunEnds(ahead, start, end);
-      CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
+      copy(start, end);
       copied += static_cast<uint64_t>(end - start);
     });
     ClearColumns(row, m.Left, m.Right);
   }
   m.Forget();
   return copied;
+}
+
+// The rows below mostly hold runs in the same columns: while a row is copied, the destination
+// lines of its runs this many rows below are asked for, so that their copies do not wait for
+// them one after the other.
+constexpr int32_t kRowsAhead = 2;
+
+// The mask's runs row by row from source(y) onto dest(y) (pointers to the pixels of mask
+// column 0 in row y); the mask is left empty. Returns how many pixels.
+template <class Source, class Dest>
+uint64_t CopyMaskRuns(TVideoForm::ViewCopyMask& m, Source&& source, Dest&& dest) {
+  return CopyMaskRows(m, [&](int32_t y) {
+    const Pixel* from = source(y);
+    Pixel* to = dest(y);
+    Pixel* ahead = y + kRowsAhead < m.Bottom ? dest(y + kRowsAhead) : nullptr;
+    return [from, to, ahead](int32_t start, int32_t end) {
+      if (ahead != nullptr) PrefetchRunEnds(ahead, start, end);
+      CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
+    };
+  });
 }
 
 // Whether the marked part of the view (rows top .. bottom - 1 of the mask) can be copied row
@@ -161,6 +175,37 @@ void CopyMarkedRows(TVideoForm& form, const Rect& visible, const Point& shift) {
   form.Counters.ToScreen += CopyMaskRuns(
       form.CopyMask, [&](int32_t y) { return form.WorkBuffer.Row(visible.Top + y) + visible.Left; },
       [&](int32_t y) { return form.ScreenBuffer.Row(visible.Top + y + shift.Y) + visible.Left + shift.X; });
+}
+
+// The same, with the runs that lie wholly inside the window's update area (as marked in
+// TransferMask) put onto the window surface as well, and their marks there cleared.
+void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point& shift, Surface& window) {
+  TVideoForm::ViewCopyMask& marks = form.TransferMask;
+  const int32_t left = visible.Left + shift.X, top = visible.Top + shift.Y;  // mask column 0, row 0
+  const int32_t last = form.CopyMask.Bottom;
+  uint64_t onWindow = 0;
+  form.Counters.ToScreen += CopyMaskRows(form.CopyMask, [&](int32_t y) {
+    const Pixel* from = form.WorkBuffer.Row(visible.Top + y) + visible.Left;
+    Pixel* toScreen = form.ScreenBuffer.Row(top + y) + left;
+    Pixel* toWindow = window.Row(top + y) + left;
+    const bool asks = y + kRowsAhead < last;
+    Pixel* screenAhead = asks ? form.ScreenBuffer.Row(top + y + kRowsAhead) + left : nullptr;
+    Pixel* windowAhead = asks ? window.Row(top + y + kRowsAhead) + left : nullptr;
+    uint64_t* marked = marks.Bits.data() + static_cast<size_t>(top + y) * static_cast<size_t>(marks.Words);
+    // Inline: a call for every run would cost about as much as the run's own copies.
+    return [=, &onWindow](int32_t start, int32_t end) __attribute__((always_inline)) {
+      const size_t n = static_cast<size_t>(end - start);
+      if (screenAhead != nullptr) {
+        PrefetchRunEnds(screenAhead, start, end);
+        PrefetchRunEnds(windowAhead, start, end);
+      }
+      CopyPixelRun(toScreen + start, from + start, n);
+      if (!ClearIfAllSet(marked, left + start, left + end)) return;  // the transfer copies it
+      CopyPixelRun(toWindow + start, from + start, n);
+      onWindow += n;
+    };
+  });
+  form.WindowCopiedEarly.Copied = onWindow;
 }
 
 // Copies every marked pixel once, under the clip the caller selected. The mask is left empty.
@@ -679,51 +724,95 @@ constexpr uint64_t kPiledUp = 4;
 // mask's rows would touch more memory than the copies.
 constexpr size_t kFewPieces = 4;
 
+// How a pass of the transfer copies the update area.
+enum class TransferWay { Bounds, Pieces, Mask };
+
+// The window's part of each piece of the update area, kept in pieces, and the way to copy
+// them (update is the area's bounding rectangle).
+TransferWay KeepWindowPieces(TVideoForm& form, const Rect& update, std::vector<Rect>& pieces) {
+  const Rect all = WindowRect(form);
+  form.GetWindow().GetUpdatePieces(pieces);
+  size_t kept = 0;
+  uint64_t pieceArea = 0;
+  for (const Rect& r : pieces) {
+    const Rect part = Intersection(r, all);
+    if (part.IsEmpty()) continue;
+    pieces[kept++] = part;
+    pieceArea += AreaOf(part);
+  }
+  pieces.resize(kept);
+  // Pieces piled this deep cover nearly all of their bounds: copying the bounds costs less
+  // than finding what they leave out.
+  if (pieceArea >= kPiledUp * AreaOf(Intersection(update, all))) return TransferWay::Bounds;
+  return pieces.size() <= kFewPieces ? TransferWay::Pieces : TransferWay::Mask;
+}
+
+// Whether the window mask's rows can be copied from ScreenBuffer onto the window surface
+// without a clip: all three of the same size.
+bool CopiesWindowStraight(TVideoForm& form, Surface& surface) {
+  const TVideoForm::ViewCopyMask& m = form.TransferMask;
+  return surface.Width() == m.Width && surface.Height() == m.Height && form.ScreenBuffer.Width() == m.Width &&
+         form.ScreenBuffer.Height() == m.Height;
+}
+
+// Whether the mask's rows hold no mark.
+bool MarksCleared(const TVideoForm::ViewCopyMask& m) {
+  if (m.Top >= m.Bottom) return true;
+  const size_t words = static_cast<size_t>(m.Words);
+  return WordsClear(m.Bits.data() + static_cast<size_t>(m.Top) * words, static_cast<size_t>(m.Bottom - m.Top) * words);
+}
+
+// Whether this frame's view copy put runs onto the window that the transfer may leave out:
+// neither the update area nor ScreenBuffer, nor the buffers themselves, changed since the
+// area was marked. The copy counts once, whatever the answer.
+bool TakeEarlyWindowCopy(TVideoForm& form, Surface& surface) {
+  TVideoForm::EarlyWindowCopy& e = form.WindowCopiedEarly;
+  if (!e.Armed) return false;
+  e.Armed = false;
+  return e.UpdateChanges == form.GetWindow().UpdateChanges() && e.ScreenDrawings == form.ScreenDrawings &&
+         form.TransferMask.Usable && CopiesWindowStraight(form, surface) && e.Screen == form.ScreenBuffer.Row(0) &&
+         e.Window == surface.Row(0);
+}
+
 // Step 13: the window's update area, from ScreenBuffer. Outside the update area the window
 // already shows what ScreenBuffer holds, so copying the area itself rather than its bounding
 // rectangle shows the same picture with less copying. The area's pieces are marked in a mask
 // of the window, so that each pixel is copied once however many pieces name it; pieces piled
-// up many deep copy their bounding rectangle instead.
+// up many deep copy their bounding rectangle instead. The pieces themselves are handed over to
+// the window, where overlaps only present the same pixels twice.
 void TransferArea(TVideoForm& form) {
   Window& window = form.GetWindow();
   TVideoForm::ViewCopyMask& m = form.TransferMask;
   std::vector<Rect>& pieces = form.TransferPieces;
-  const Rect all = WindowRect(form);
   Rect update;
   for (int pass = 0; pass < 16 && window.GetUpdateRect(update); ++pass) {
-    SizeMask(m, window.Width(), window.Height());
+    const bool early = pass == 0 && TakeEarlyWindowCopy(form, window.Canvas());
+    // After an early copy the mask and the pieces are those it marked, less what it copied.
+    const TransferWay way = early ? TransferWay::Mask : KeepWindowPieces(form, update, pieces);
+    if (!early) SizeMask(m, window.Width(), window.Height());
     if (!m.Usable) return TransferBounds(form);
-    window.GetUpdatePieces(pieces);
-    // The window's part of each piece; the pieces themselves are handed over to the window,
-    // where overlaps only present the same pixels twice.
-    size_t kept = 0;
-    uint64_t pieceArea = 0;
-    for (const Rect& r : pieces) {
-      const Rect part = Intersection(r, all);
-      if (part.IsEmpty()) continue;
-      pieces[kept++] = part;
-      pieceArea += AreaOf(part);
-    }
-    pieces.resize(kept);
     window.BeginPaint();
-    const Rect bounds = Intersection(update, all);
-    if (pieceArea >= kPiledUp * AreaOf(bounds)) {
-      // Pieces piled this deep cover nearly all of their bounds: copying the bounds costs
-      // less than finding what they leave out.
-      CopyToWindow(form, bounds);
-    } else if (pieces.size() <= kFewPieces) {
+    if (way == TransferWay::Bounds) {
+      CopyToWindow(form, Intersection(update, WindowRect(form)));
+    } else if (way == TransferWay::Pieces) {
       Surface& surface = window.Canvas();
       surface.RemoveClip();
       surface.CopyRectsInPlace(pieces, form.ScreenBuffer.Canvas());
-      form.Counters.ToWindow += pieceArea;
+      for (const Rect& r : pieces) form.Counters.ToWindow += AreaOf(r);
       window.PresentRects(pieces);
     } else {
-      for (const Rect& r : pieces) MarkMask(m, r);
+      if (!early) {
+        for (const Rect& r : pieces) MarkMask(m, r);
+      }
       Surface& surface = window.Canvas();
       surface.RemoveClip();
-      const bool straight = surface.Width() == m.Width && surface.Height() == m.Height &&
-                            form.ScreenBuffer.Width() == m.Width && form.ScreenBuffer.Height() == m.Height;
-      form.Counters.ToWindow += straight ? CopyMarkedToWindow(form, surface) : CopyMarkedRectsToWindow(form, surface);
+      if (early) form.Counters.ToWindow += form.WindowCopiedEarly.Copied;
+      if (early && MarksCleared(m)) {
+        m.Forget();  // the early copy took every mark, as it mostly does
+      } else {
+        form.Counters.ToWindow += CopiesWindowStraight(form, surface) ? CopyMarkedToWindow(form, surface)
+                                                                      : CopyMarkedRectsToWindow(form, surface);
+      }
       window.PresentRects(pieces);
     }
     window.EndPaint();
@@ -748,6 +837,43 @@ void TransferBounds(TVideoForm& form) {
   form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();
 }
 
+// Whether this frame's view copy may put its runs onto the window too, as the transfer would:
+// a frame that copies the view row by row without a clip, after which the transfer copies the
+// window's update area through the window mask. The area is marked in the mask then.
+bool MarkWindowForEarlyCopy(TVideoForm& form, bool fullRedraw) {
+  TVideoForm::EarlyWindowCopy& e = form.WindowCopiedEarly;
+  e = {};
+  const TVideoForm::ViewCopyMask& view = form.CopyMask;
+  if (fullRedraw || (form.RedrawFlags & rfScrolled) || form.ShowRedraws || !view.Usable || view.Top >= view.Bottom)
+    return false;
+  if (!CopiesRowsStraight(form, form.VisibleRect, form.ScreenShift)) return false;
+  Window& window = form.GetWindow();
+  Surface& surface = window.Canvas();  // first: a backend may find its surface replaced, and mark it all
+  Rect update;
+  if (!window.GetUpdateRect(update)) return false;
+  TVideoForm::ViewCopyMask& m = form.TransferMask;
+  SizeMask(m, window.Width(), window.Height());
+  if (!m.Usable || !CopiesWindowStraight(form, surface)) return false;
+  std::vector<Rect>& pieces = form.TransferPieces;
+  if (KeepWindowPieces(form, update, pieces) != TransferWay::Mask) return false;
+  for (const Rect& r : pieces) MarkMask(m, r);
+  e.Armed = true;
+  e.UpdateChanges = window.UpdateChanges();
+  e.ScreenDrawings = form.ScreenDrawings;
+  e.Screen = form.ScreenBuffer.Row(0);
+  e.Window = surface.Row(0);
+  return true;
+}
+
+// What the damage and the objects pass marked, onto the screen picture in one go; where it
+// can, onto the window as well.
+void CopyViewOfFrame(TVideoForm& form, bool fullRedraw) {
+  const TVideoForm::ViewCopyMask& m = form.CopyMask;
+  if (m.Usable && m.Top < m.Bottom) form.FlushRestores();  // first: the marks are read right after
+  if (!MarkWindowForEarlyCopy(form, fullRedraw)) return CopyMarked(form, form.VisibleRect, form.ScreenShift);
+  CopyMarkedRowsOntoWindow(form, form.VisibleRect, form.ScreenShift, form.GetWindow().Canvas());
+}
+
 // The steps in their order. A host callback (steps 9 and 11, and popups closed on the way)
 // may kill the canvas: the frame then stops.
 void RunSteps(TVideoForm& form, bool fullRedraw) {
@@ -767,8 +893,7 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
   if (form.Killed) return;
   SelectViewOutline(form.ScreenBuffer.Canvas(), form);
   if (fullRedraw || (form.RedrawFlags & rfObjects)) ObjectsPass(form, fullRedraw);
-  // What the damage and the objects pass marked, onto the screen picture in one go.
-  CopyMarked(form, form.VisibleRect, form.ScreenShift);
+  CopyViewOfFrame(form, fullRedraw);
   // Nothing draws into WorkBuffer after the objects pass, and the scroll neither reads nor
   // restores: from here on a restore is the next frame's damage, also when the scroll fails.
   form.ResetDamage();
@@ -805,6 +930,7 @@ class FrameGuard {
 }  // namespace
 
 void TVideoForm::NoteScreenDrawn(const Rect& rect) {
+  ++ScreenDrawings;
   const Rect view = Intersection(rect, ViewRect(*this));
   if (!view.IsEmpty()) ScreenForeign = BoundingUnion(ScreenForeign, view);
 }

@@ -128,6 +128,18 @@ class TVideoForm {
   std::vector<int32_t> DrawOrder;       // working space of the objects pass
   std::vector<uint64_t> DrawColumns;    // the same: an object's changed columns, row by row
   ViewCopyMask TransferMask;            // the window's update area, while it is copied
+  // The update area is marked in TransferMask before the view is copied, and the view copy puts
+  // the runs lying wholly inside it onto the window as well, clearing their marks: while
+  // neither the area nor ScreenBuffer changes, the transfer has only the rest to copy.
+  struct EarlyWindowCopy {
+    bool Armed = false;
+    uint64_t UpdateChanges = 0;   // the window's count when the area was marked
+    uint64_t ScreenDrawings = 0;  // ScreenDrawings then
+    const Pixel* Screen = nullptr;
+    const Pixel* Window = nullptr;  // the first pixels of ScreenBuffer and the window surface
+    uint64_t Copied = 0;            // pixels put onto the window
+  };
+  EarlyWindowCopy WindowCopiedEarly;
   std::vector<Rect> TransferRects;      // working space of the transfer to the window
   std::vector<Rect> TransferPieces;     // the update area's pieces, while it is transferred
 
@@ -341,6 +353,7 @@ class TVideoForm {
   // elsewhere than WorkBuffer (controls, the frame picture under them) since the view was
   // last copied whole.
   Rect ScreenForeign;
+  uint64_t ScreenDrawings = 0;  // goes up with each of those drawings, wherever it lies
   void NoteScreenDrawn(const Rect& rect);
 
  private:

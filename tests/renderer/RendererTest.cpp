@@ -186,6 +186,36 @@ TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
 }
 
+// Objects moving under a control and the control drawn again, in one frame: the window shows
+// the control over the view, though the view was copied under it first. Enough objects move
+// that their rectangles are copied to the window through its mask of the update area.
+TEST_F(Renderer, AControlDrawnInTheFrameOfMovesBeneathItShowsOverThem) {
+  StartCanvas();
+  std::vector<int32_t> objects;
+  for (int32_t i = 0; i < 6; ++i) objects.push_back(Create("BLOCK", 4 + 9 * i, 6 + 5 * (i % 3), 10, 10));
+  const TestRect strip{setup_.ViewLeft + 12, setup_.ViewTop + 4, setup_.ViewLeft + 52, setup_.ViewTop + 44};
+  TControlInfo info{};
+  info.Kind = ckFrameStrip;
+  info.X = strip.Left, info.Y = strip.Top;
+  info.Width = strip.Right - strip.Left, info.Height = strip.Bottom - strip.Top;
+  info.ImageId = "RED";
+  const int32_t control = Kobu_ControlCreate(canvas_, &info);
+  ASSERT_GE(control, 1);
+  ASSERT_EQ(Kobu_Update(), 0);
+  for (size_t i = 0; i < objects.size(); ++i) Move(objects[i], 5 + 9 * static_cast<int32_t>(i), 8 + 5 * (i % 3));
+  ASSERT_EQ(Kobu_ControlSetState(canvas_, control, csFrame, 0), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const WindowPixels shown = ReadWindow(canvas_);
+  const WindowPixels scene = model_->Compose();
+  for (int32_t y = 0; y < shown.Height; ++y) {
+    for (int32_t x = 0; x < shown.Width; ++x) {
+      if (x == strip.Left && y == strip.Bottom - 1) continue;  // the strip's key pixel
+      const uint32_t expected = Inside(strip, x, y) ? kRed : scene.At(x, y);
+      ASSERT_EQ(shown.At(x, y), expected) << "at " << x << ", " << y;
+    }
+  }
+}
+
 // Another canvas opens another archive, whose pictures of the same names look otherwise: the
 // objects a change reaches are drawn again from it, whole.
 TEST_F(Spreading, ObjectsTheChangeReachedAreDrawnFromTheArchiveNowOpen) {
