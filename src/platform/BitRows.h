@@ -22,27 +22,6 @@ inline void SetBits(uint64_t* row, int32_t left, int32_t right, bool on) {
   apply(row[last], tail);
 }
 
-// Clears the bits of columns left .. right - 1 when every one of them is set, and says whether
-// it did (true for no columns).
-inline bool ClearIfAllSet(uint64_t* row, int32_t left, int32_t right) {
-  if (left >= right) return true;
-  const int32_t first = left >> 6, last = (right - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
-  if (first == last) {
-    const uint64_t bits = head & tail;
-    if ((row[first] & bits) != bits) return false;
-    row[first] &= ~bits;
-    return true;
-  }
-  if ((row[first] & head) != head || (row[last] & tail) != tail) return false;
-  for (int32_t k = first + 1; k < last; ++k)
-    if (row[k] != ~uint64_t{0}) return false;
-  row[first] &= ~head;
-  for (int32_t k = first + 1; k < last; ++k) row[k] = 0;
-  row[last] &= ~tail;
-  return true;
-}
-
 // Whether none of count words has a bit set.
 inline bool WordsClear(const uint64_t* words, size_t count) {
   uint64_t any = 0;
@@ -166,6 +145,20 @@ inline RowWords WordsOf(int32_t left, int32_t right) {
   const int32_t first = left >> 6, last = (right - 1) >> 6;
   const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
   return first == last ? RowWords{first, last, head & tail, 0} : RowWords{first, last, head, tail};
+}
+
+// Clears the bits of columns left .. right - 1 when every one of them is set, and says whether
+// it did (true for no columns).
+inline bool ClearIfAllSet(uint64_t* row, int32_t left, int32_t right) {
+  if (left >= right) return true;
+  const RowWords w = WordsOf(left, right);
+  if ((row[w.First] & w.FirstBits) != w.FirstBits || (row[w.Last] & w.LastBits) != w.LastBits) return false;
+  for (int32_t k = w.First + 1; k < w.Last; ++k)
+    if (row[k] != ~uint64_t{0}) return false;
+  row[w.First] &= ~w.FirstBits;
+  for (int32_t k = w.First + 1; k < w.Last; ++k) row[k] = 0;
+  row[w.Last] &= ~w.LastBits;
+  return true;
 }
 
 // Sets the bits of columns left .. right - 1 in rows top .. bottom - 1 of a mask whose rows
