@@ -256,6 +256,36 @@ void NameChangedArea(TVideoForm& form, const Rect& box) {
   form.InvalidateWorkspaceRect(box);
 }
 
+// RestoreUnderObject, with whether this restore belongs to a narrow cycle already known: a
+// walk through the overlaps asks once for all the objects it reaches.
+void RestoreObject(TVideoForm& form, int32_t id, bool reached, bool narrow) {
+  ObjectTable& objects = form.Objects;
+  if (objects.IsDirty(id)) return;
+  const Rect box = ObjectBox(objects.Rows[id]);
+  form.MarkObjectDirty(id);
+  if (box.IsEmpty()) return;
+  if (narrow) {
+    // An object reached through overlaps keeps its pixels: nothing under it changed.
+    if (reached) {
+      RecordMaskedDamage(form, box);
+    } else {
+      NameChangedArea(form, box);
+    }
+  } else if (form.DamageRegion && MaskInUse(form)) {
+    RestoreUnmarked(form, box);
+    RecordMaskedDamage(form, box);
+  } else if (form.DamageRegion) {
+    if (!CopyFreshBackground(form, box)) RecordDamage(form, box);
+  } else {
+    // Before the first rebuild nothing is recorded.
+    form.WorkBuffer.Canvas().RemoveClip();
+    CopyBackground(form, box);
+  }
+  if (!narrow) form.InvalidateWorkspaceRect(box);
+  objects.Rows[id].RestoreNumber = ++form.DamageRects.Restores;
+  objects.Rows[id].RestoredBox = box;
+}
+
 // Columns start .. end - 1 of a row's background from the tile row shown in that row, piece by
 // piece between the tile's edges (the tile lies side by side from column 0).
 void CopyFromTileRow(Pixel* to, const Pixel* tileRow, int32_t tileWidth, int32_t start, int32_t end) {
@@ -448,31 +478,7 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
 }
 
 void TVideoForm::RestoreUnderObject(int32_t id, bool reached) {
-  if (Objects.IsDirty(id)) return;
-  const Rect box = ObjectBox(Objects.Rows[id]);
-  MarkObjectDirty(id);
-  if (box.IsEmpty()) return;
-  const bool narrow = NarrowRestores(*this);
-  if (narrow) {
-    // An object reached through overlaps keeps its pixels: nothing under it changed.
-    if (reached) {
-      RecordMaskedDamage(*this, box);
-    } else {
-      NameChangedArea(*this, box);
-    }
-  } else if (DamageRegion && MaskInUse(*this)) {
-    RestoreUnmarked(*this, box);
-    RecordMaskedDamage(*this, box);
-  } else if (DamageRegion) {
-    if (!CopyFreshBackground(*this, box)) RecordDamage(*this, box);
-  } else {
-    // Before the first rebuild nothing is recorded.
-    WorkBuffer.Canvas().RemoveClip();
-    CopyBackground(*this, box);
-  }
-  if (!narrow) InvalidateWorkspaceRect(box);
-  Objects.Rows[id].RestoreNumber = ++DamageRects.Restores;
-  Objects.Rows[id].RestoredBox = box;
+  RestoreObject(*this, id, reached, NarrowRestores(*this));
 }
 
 bool TVideoForm::RestoreMarksCover(const TObjectRow& row, const Rect& box) const {
@@ -527,12 +533,13 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
     }
   };
   stackClean(Objects.Rows[id].Overlaps);
+  const bool narrow = NarrowRestores(*this);  // nothing the walk does changes it
   while (!stack.empty()) {
     const int32_t j = stack.back();
     stack.pop_back();
     if (Objects.IsDirty(j)) continue;  // reached another way since it was stacked
     if (!Objects.Rows[j].Overlaps.empty()) __builtin_prefetch(Objects.Rows[j].Overlaps.data());  // read after the restore
-    RestoreUnderObject(j, /*reached*/ true);
+    RestoreObject(*this, j, /*reached*/ true, narrow);
     stackClean(Objects.Rows[j].Overlaps);
   }
 }
