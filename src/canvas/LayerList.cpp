@@ -21,9 +21,36 @@ void RoomForOneMore(std::vector<T>& v) {
   if (v.size() == v.capacity()) v.reserve(2 * v.size() + 4);
 }
 
+// The first of count sorted entries for which before is false (std::partition_point). Each
+// step asks for both entries the next step may look at: in a large scene the runs and their
+// first entries have left the cache since the last move, and the search then waits for two
+// lines at a time instead of one after the other.
+template <class Before>
+size_t PartitionPoint(const LayerEntry* entries, size_t count, Before before) {
+  size_t first = 0;
+  while (count > 0) {
+    const size_t half = count / 2, rest = count - half - 1;
+    __builtin_prefetch(entries + first + half / 2);
+    if (rest > 0) __builtin_prefetch(entries + first + half + 1 + rest / 2);
+    if (before(entries[first + half])) {
+      first += half + 1;
+      count = rest;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
+// The first entry of the run that does not come before e (std::lower_bound).
+LayerList::Run::iterator LowerBound(LayerList::Run& run, const LayerEntry& e) {
+  const size_t at = PartitionPoint(run.data(), run.size(), [&](const LayerEntry& x) { return LayerOrder{}(x, e); });
+  return run.begin() + static_cast<std::ptrdiff_t>(at);
+}
+
 // The place of e in the run, or end when it is not there.
 LayerList::Run::iterator Find(LayerList::Run& run, const LayerEntry& e) {
-  const auto at = std::lower_bound(run.begin(), run.end(), e, LayerOrder{});
+  const auto at = LowerBound(run, e);
   return at != run.end() && SameEntry(*at, e) ? at : run.end();
 }
 
@@ -31,8 +58,9 @@ LayerList::Run::iterator Find(LayerList::Run& run, const LayerEntry& e) {
 
 size_t LayerList::RunFor(const LayerEntry& e) const {
   // The last run whose first entry does not come after e; the first run for an e before all.
-  const auto after = std::upper_bound(firsts_.begin(), firsts_.end(), e, LayerOrder{});
-  return after == firsts_.begin() ? 0 : static_cast<size_t>(after - firsts_.begin()) - 1;
+  const size_t after =
+      PartitionPoint(firsts_.data(), firsts_.size(), [&](const LayerEntry& x) { return !LayerOrder{}(e, x); });
+  return after == 0 ? 0 : after - 1;
 }
 
 void LayerList::Prepare(size_t spares) {
@@ -67,7 +95,7 @@ void LayerList::InsertPrepared(const LayerEntry& e) {
   }
   const size_t k = RunFor(e);
   Run& run = runs_[k];
-  run.insert(std::lower_bound(run.begin(), run.end(), e, LayerOrder{}), e);
+  run.insert(LowerBound(run, e), e);
   firsts_[k] = run.front();
   if (run.size() <= kMostInRun) return;
   // The upper half goes to a run of its own after this one.
@@ -139,7 +167,7 @@ bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
     return true;
   }
   // Within the run: the entries between the old place and the new one shift by one.
-  const auto place = std::lower_bound(run.begin(), run.end(), to, LayerOrder{});
+  const auto place = LowerBound(run, to);
   if (place > at) {
     std::rotate(at, at + 1, place);
     *(place - 1) = to;
