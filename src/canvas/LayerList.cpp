@@ -44,7 +44,8 @@ size_t PartitionPoint(const LayerEntry* entries, size_t count, Before before) {
 
 // The first entry of the run that does not come before e (std::lower_bound).
 LayerList::Run::iterator LowerBound(LayerList::Run& run, const LayerEntry& e) {
-  const size_t at = PartitionPoint(run.data(), run.size(), [&](const LayerEntry& x) { return LayerOrder{}(x, e); });
+  const size_t at =
+      PartitionPoint(run.data(), run.size(), [&](const LayerEntry& x) { return LayerOrder{}(x, e); });
   return run.begin() + static_cast<std::ptrdiff_t>(at);
 }
 
@@ -58,8 +59,8 @@ LayerList::Run::iterator Find(LayerList::Run& run, const LayerEntry& e) {
 
 size_t LayerList::RunFor(const LayerEntry& e) const {
   // The last run whose first entry does not come after e; the first run for an e before all.
-  const size_t after =
-      PartitionPoint(firsts_.data(), firsts_.size(), [&](const LayerEntry& x) { return !LayerOrder{}(e, x); });
+  const size_t after = PartitionPoint(firsts_.data(), firsts_.size(),
+                                      [&](const LayerEntry& x) { return !LayerOrder{}(e, x); });
   return after == 0 ? 0 : after - 1;
 }
 
