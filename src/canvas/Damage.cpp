@@ -533,6 +533,7 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
     }
   };
   stackClean(Objects.Rows[id].Overlaps);
+  if (stack.empty()) return;
   const bool narrow = NarrowRestores(*this);  // nothing the walk does changes it
   while (!stack.empty()) {
     const int32_t j = stack.back();
