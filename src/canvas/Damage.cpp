@@ -515,33 +515,45 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
   RedrawFlags |= rfObjects;
   // Once every object is dirty the walk would only meet objects restored already.
   if (Objects.AllDirty()) return;
-  // Depth first through the overlap graph, with a stack of our own so that no scene can
-  // overflow the call stack.
-  // An entry dirty when it is met stays dirty, so it is not stacked at all.
-  std::vector<int32_t>& stack = SpreadStack;
-  stack.clear();
+  // Breadth first through the overlap graph, in a queue of our own so that no scene can
+  // overflow the call stack. An object is queued once, when it is first met clean, and its
+  // row is asked for then; it is restored when its turn comes, by which time the row has
+  // arrived (depth first, each object would wait for the row just asked for). The order of
+  // the restores changes nothing they leave.
+  std::vector<int32_t>& queue = SpreadQueue;
+  queue.clear();
   // Room for every object once, taken when the scene grows rather than in some later frame.
-  if (stack.capacity() < static_cast<size_t>(Objects.HighestObject))
-    stack.reserve(2 * static_cast<size_t>(Objects.HighestObject));
-  const auto stackClean = [&](const auto& overlaps) {
-    for (size_t k = overlaps.size(); k-- > 0;) {
-      const int32_t j = overlaps[k];
-      if (Objects.States[j] == ObjectTable::kLive) {  // live and clean
-        stack.push_back(j);
-        __builtin_prefetch(&Objects.Rows[j]);  // rows lie far apart: wait for them together
-      }
+  if (queue.capacity() < static_cast<size_t>(Objects.HighestObject))
+    queue.reserve(2 * static_cast<size_t>(Objects.HighestObject));
+  std::vector<uint8_t>& states = Objects.States;
+  const auto queueClean = [&](const std::vector<int32_t>& overlaps) {
+    for (const int32_t j : overlaps) {
+      if (states[j] != ObjectTable::kLive) continue;  // dead, dirty or queued already
+      queue.push_back(j);
+      states[j] |= ObjectTable::kQueued;
+      __builtin_prefetch(&Objects.Rows[j]);  // rows lie far apart: wait for them together
     }
   };
-  stackClean(Objects.Rows[id].Overlaps);
-  if (stack.empty()) return;
+  queueClean(Objects.Rows[id].Overlaps);
+  if (queue.empty()) return;
   const bool narrow = NarrowRestores(*this);  // nothing the walk does changes it
-  while (!stack.empty()) {
-    const int32_t j = stack.back();
-    stack.pop_back();
-    if (Objects.IsDirty(j)) continue;  // reached another way since it was stacked
-    if (!Objects.Rows[j].Overlaps.empty()) __builtin_prefetch(Objects.Rows[j].Overlaps.data());  // read after the restore
-    RestoreObject(*this, j, /*reached*/ true, narrow);
-    stackClean(Objects.Rows[j].Overlaps);
+  constexpr size_t kListsAhead = 4;           // overlap lists asked for this many turns ahead
+  size_t next = 0;
+  try {
+    while (next < queue.size()) {
+      if (next + kListsAhead < queue.size()) {
+        const std::vector<int32_t>& ahead = Objects.Rows[queue[next + kListsAhead]].Overlaps;
+        if (!ahead.empty()) __builtin_prefetch(ahead.data());
+      }
+      const int32_t j = queue[next++];
+      states[j] &= static_cast<uint8_t>(~ObjectTable::kQueued);
+      RestoreObject(*this, j, /*reached*/ true, narrow);
+      queueClean(Objects.Rows[j].Overlaps);
+    }
+  } catch (...) {
+    // The objects still waiting are left as they were: clean, and met again by the next walk.
+    for (; next < queue.size(); ++next) states[queue[next]] &= static_cast<uint8_t>(~ObjectTable::kQueued);
+    throw;
   }
 }
 

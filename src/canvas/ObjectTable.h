@@ -382,8 +382,9 @@ struct ObjectTable {
 
   // Beside the rows, a byte each: whether the row is live and whether its object is dirty (to
   // be drawn by the next objects pass; also "already restored"). Spreading damage and the
-  // objects pass test thousands of them a frame, and the rows lie far apart.
-  static constexpr uint8_t kLive = 1, kDirty = 2;
+  // objects pass test thousands of them a frame, and the rows lie far apart. While damage
+  // spreads, kQueued marks the objects waiting in its queue.
+  static constexpr uint8_t kLive = 1, kDirty = 2, kQueued = 4;
   std::vector<uint8_t> States = std::vector<uint8_t>(1);
   int32_t LiveObjects = 0, DirtyObjects = 0;  // live rows; those of them dirty
   bool IsDirty(int32_t n) const { return (States[n] & kDirty) != 0; }

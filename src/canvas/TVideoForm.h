@@ -169,7 +169,7 @@ class TVideoForm {
   void RestoreStampedArea(const Rect& area);
   // Adds a workspace rectangle, moved by ScreenShift, to the window's update area.
   void InvalidateWorkspaceRect(const Rect& rect);
-  std::vector<int32_t> SpreadStack;  // working space of SpreadDamage
+  std::vector<int32_t> SpreadQueue;  // working space of SpreadDamage
   // The rectangles restored to background since the last objects pass. With DamageRegion
   // (which a buffer rebuild sets to the whole workspace) they make up the damaged area.
   struct DamageList {
