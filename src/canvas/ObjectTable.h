@@ -213,15 +213,36 @@ class BoxIndex {
       const Rect& b = boxes_[static_cast<size_t>(id)];
       if (BoxesOverlap(b, r)) visit(id, b);
     }
+    const auto visitCell = [&](const Cell& cell, int32_t cx, int32_t cy) {
+      ForEach(cell, [&](const Entry& e) {
+        const bool first = std::max(e.Box.Left >> kCellShift, q.Left) == cx &&
+                           std::max(e.Box.Top >> kCellShift, q.Top) == cy;
+        if (first && BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
+      });
+    };
+    // A box of a few cells: the cells are found first and the blocks of their further entries
+    // asked for, so that the walks through the cells do not wait for the blocks one by one.
+    constexpr int64_t kFewCells = 16;
+    const int64_t width = int64_t{q.Right} - q.Left + 1;
+    if (width * (int64_t{q.Bottom} - q.Top + 1) <= kFewCells) {
+      std::array<const Cell*, kFewCells> found{};
+      size_t k = 0;
+      for (int32_t cy = q.Top; cy <= q.Bottom; ++cy) {
+        for (int32_t cx = q.Left; cx <= q.Right; ++cx, ++k) {
+          found[k] = Find(KeyOf(cx, cy));
+          if (found[k] != nullptr && found[k]->First >= 0)
+            __builtin_prefetch(&blocks_[static_cast<size_t>(found[k]->First)]);
+        }
+      }
+      k = 0;
+      for (int32_t cy = q.Top; cy <= q.Bottom; ++cy)
+        for (int32_t cx = q.Left; cx <= q.Right; ++cx, ++k)
+          if (found[k] != nullptr) visitCell(*found[k], cx, cy);
+      return;
+    }
     for (int32_t cy = q.Top; cy <= q.Bottom; ++cy) {
       for (int32_t cx = q.Left; cx <= q.Right; ++cx) {
-        const Cell* cell = Find(KeyOf(cx, cy));
-        if (cell == nullptr) continue;
-        ForEach(*cell, [&](const Entry& e) {
-          const bool first = std::max(e.Box.Left >> kCellShift, q.Left) == cx &&
-                             std::max(e.Box.Top >> kCellShift, q.Top) == cy;
-          if (first && BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
-        });
+        if (const Cell* cell = Find(KeyOf(cx, cy))) visitCell(*cell, cx, cy);
       }
     }
   }
