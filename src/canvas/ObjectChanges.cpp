@@ -81,6 +81,8 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   Objects.Rows[n].X = x;
   Objects.Rows[n].Y = y;
   ResortInLayer(n);
+  // The picture is read when the object is drawn: asked for now, while the overlaps are found.
+  __builtin_prefetch(Objects.Rows[n].Picture.get());
   BuildOverlaps(n);
   SpreadDamage(n, false);
   MarkChangedArea(ObjectBox(Objects.Rows[n]));
