@@ -199,7 +199,8 @@ class BoxIndex {
   }
 
   // Calls visit(id, box) once for every filed id whose box shares a pixel with r, in no order
-  // (ascending when r covers too many cells, and every box is looked at instead).
+  // (ascending when r covers too many cells, and every box is looked at instead). visit must
+  // not change the index.
   template <typename Visit>
   void Query(const Rect& r, Visit&& visit) const {
     if (r.IsEmpty()) return;
@@ -220,31 +221,26 @@ class BoxIndex {
         if (first && BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
       });
     };
-    // A box of a few cells: the cells are found first and the blocks of their further entries
-    // asked for, so that the walks through the cells do not wait for the blocks one by one.
-    constexpr int64_t kFewCells = 16;
-    const int64_t width = int64_t{q.Right} - q.Left + 1;
-    if (width * (int64_t{q.Bottom} - q.Top + 1) <= kFewCells) {
-      std::array<const Cell*, kFewCells> found{};
-      size_t k = 0;
-      for (int32_t cy = q.Top; cy <= q.Bottom; ++cy) {
-        for (int32_t cx = q.Left; cx <= q.Right; ++cx, ++k) {
-          found[k] = Find(KeyOf(cx, cy));
-          if (found[k] != nullptr && found[k]->First >= 0)
-            __builtin_prefetch(&blocks_[static_cast<size_t>(found[k]->First)]);
-        }
-      }
-      k = 0;
-      for (int32_t cy = q.Top; cy <= q.Bottom; ++cy)
-        for (int32_t cx = q.Left; cx <= q.Right; ++cx, ++k)
-          if (found[k] != nullptr) visitCell(*found[k], cx, cy);
-      return;
-    }
+    // The cells are found a few at a time, and the blocks of their further entries asked for
+    // before those cells are walked: the walks then do not wait for the blocks one by one.
+    constexpr size_t kAhead = 16;
+    std::array<const Cell*, kAhead> found;  // only the first pending are read
+    std::array<int32_t, kAhead> foundX, foundY;
+    size_t pending = 0;
+    const auto walkFound = [&] {
+      for (size_t i = 0; i < pending; ++i) visitCell(*found[i], foundX[i], foundY[i]);
+      pending = 0;
+    };
     for (int32_t cy = q.Top; cy <= q.Bottom; ++cy) {
       for (int32_t cx = q.Left; cx <= q.Right; ++cx) {
-        if (const Cell* cell = Find(KeyOf(cx, cy))) visitCell(*cell, cx, cy);
+        const Cell* cell = Find(KeyOf(cx, cy));
+        if (cell == nullptr) continue;
+        if (cell->First >= 0) __builtin_prefetch(&blocks_[static_cast<size_t>(cell->First)]);
+        found[pending] = cell, foundX[pending] = cx, foundY[pending] = cy;
+        if (++pending == kAhead) walkFound();
       }
     }
+    walkFound();
   }
 
  private:
