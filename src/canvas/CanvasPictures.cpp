@@ -1,4 +1,5 @@
 // The frame and background pictures and the buffers built from them.
+#include <algorithm>
 #include <string>
 
 #include "canvas/TVideoForm.h"
@@ -36,20 +37,28 @@ void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
 }
 
 // Restores read the tile when it is wide enough that a run crosses few of its edges, and small
-// enough to stay in the cache (larger ones would cost memory for nothing).
+// enough, kept twice, to stay in the cache (larger ones would cost memory for nothing).
 constexpr int32_t kTileRestoreMinWidth = 64;
-constexpr int64_t kTileRestoreMostPixels = int64_t{1} << 18;
+constexpr int64_t kTileRestoreMostPixels = int64_t{1} << 17;
 
-void KeepTileForRestores(TVideoForm& form, Bitmap tile) {
+void KeepTileForRestores(TVideoForm& form, const Bitmap& tile) {
   if (tile.Width() < kTileRestoreMinWidth || int64_t{tile.Width()} * tile.Height() > kTileRestoreMostPixels)
     return;
+  Bitmap twice;
+  twice.SetSize(2 * tile.Width(), tile.Height());
+  for (int32_t y = 0; y < tile.Height(); ++y) {
+    const Pixel* row = tile.Row(y);
+    std::copy(row, row + tile.Width(), twice.Row(y));
+    std::copy(row, row + tile.Width(), twice.Row(y) + tile.Width());
+  }
   TVideoForm::BackgroundTiling& t = form.Tiling;
   constexpr int64_t cell = TVideoForm::BackgroundTiling::kCell;
   const int64_t columns = (int64_t{form.BackgroundBuffer.Width()} + cell - 1) / cell;
   const int64_t rows = (int64_t{form.BackgroundBuffer.Height()} + cell - 1) / cell;
   t.Stamped.assign(static_cast<size_t>(columns * rows), 0);
   t.Columns = static_cast<int32_t>(columns);
-  t.Tile = std::move(tile);
+  t.Tile = std::move(twice);
+  t.Width = tile.Width();
 }
 
 // The screen buffer, the view geometry and the workspace buffers, made afresh.
@@ -74,7 +83,7 @@ void RebuildWorkspace(TVideoForm& form) {
     form.WorkspaceSize = {form.WorkBuffer.Width(), form.WorkBuffer.Height()};
   }
   form.BackgroundBuffer = form.WorkBuffer;
-  if (form.TileBackground) KeepTileForRestores(form, std::move(tile));
+  if (form.TileBackground) KeepTileForRestores(form, tile);
 }
 
 }  // namespace

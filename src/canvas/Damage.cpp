@@ -286,12 +286,13 @@ void RestoreObject(TVideoForm& form, int32_t id, bool reached, bool narrow) {
   objects.Rows[id].RestoredBox = box;
 }
 
-// Columns start .. end - 1 of a row's background from the tile row shown in that row, piece by
-// piece between the tile's edges (the tile lies side by side from column 0).
+// Columns start .. end - 1 of a row's background from the row of the doubled tile shown in that
+// row (the tile lies side by side from column 0): in pieces of up to the doubled row's width,
+// each of which ends on a tile's edge, so that the next starts at the row's start.
 void CopyFromTileRow(Pixel* to, const Pixel* tileRow, int32_t tileWidth, int32_t start, int32_t end) {
   int32_t from = start % tileWidth;
   for (int32_t x = start; x < end;) {
-    const int32_t n = std::min(end - x, tileWidth - from);
+    const int32_t n = std::min(end - x, 2 * tileWidth - from);
     CopyPixelRun(to + x, tileRow + from, static_cast<size_t>(n));
     x += n;
     from = 0;
@@ -450,7 +451,7 @@ void TVideoForm::FlushRestores() {
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
       if (ahead != nullptr) PrefetchRunEnds(ahead, start, end);
       if (tileRow != nullptr && (cells == nullptr || !StampedBetween(cells, start, end))) {
-        CopyFromTileRow(to, tileRow, t.Tile.Width(), start, end);
+        CopyFromTileRow(to, tileRow, t.Width, start, end);
       } else {
         CopyPixelRun(to + start, from + start, static_cast<size_t>(end - start));
       }

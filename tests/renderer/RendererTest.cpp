@@ -318,6 +318,34 @@ TEST_F(Renderer, RestoresShowTheTileAndTheStampsOnIt) {
   EXPECT_TRUE(Frame());
 }
 
+// A restore longer than the tile copies it in pieces that meet on the tile's edges: a bar of
+// more than four tiles (70 columns each) leaves places that start at several columns of the
+// tile, and the view is put where the pieces of the first, second and third tile meet.
+TEST_F(Renderer, LongRestoresRepeatTheTile) {
+  // An archive of its own: the engine keeps an archive it has open while its path stays.
+  archive_ = TestArchive("scene_bar");
+  AddScenePictures(archive_, 96, 72);
+  archive_.Add("BAR", 300, 6, SolidWithKey(300, 6, kGreen, kKey));
+  setup_.Archive = archive_.Write();
+  setup_.Background = "WIDE";
+  setup_.WorkspaceWidth = 700, setup_.WorkspaceHeight = 600;
+  StartCanvas();
+  const int32_t bar = Create("BAR", 2, 4, 300, 6);
+  ASSERT_TRUE(Frame());
+  int32_t y = 4;
+  for (const int32_t offset : {100, 240}) {
+    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, offset, 0), 0);
+    model_->Scroll(offset, 0);
+    ASSERT_TRUE(Frame());
+    for (const int32_t x : {69, 71, 0, 35, 2}) {
+      SCOPED_TRACE("view at " + std::to_string(offset) + ", bar from " + std::to_string(x));
+      y += 7;
+      Move(bar, x, y);
+      ASSERT_TRUE(Frame());
+    }
+  }
+}
+
 TEST_F(Renderer, AnUntiledBackgroundGivesTheWorkspaceItsSize) {
   setup_.Background = "BACK";
   setup_.Tile = false;
