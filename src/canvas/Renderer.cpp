@@ -13,7 +13,6 @@
 #include "imagestore/bmpkeep.h"
 #include "platform/BitRows.h"
 #include "platform/Checked.h"
-#include "platform/Cpu.h"
 #include "platform/PixelRuns.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
@@ -342,84 +341,21 @@ void PrefetchRows(const Bitmap& buffer, const Rect& box) {
   }
 }
 
-// Set bits of a word, without a library call on processors the build does not assume.
-uint64_t CountBits(uint64_t v) {
-  v = v - ((v >> 1) & 0x5555555555555555u);
-  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return (v * 0x0101010101010101u) >> 56;
-}
-
-// Columns Left .. Left + Count - 1 (Count 1 .. 64) of Height rows of a mask.
-struct ColumnsOfRows {
-  const uint64_t* Rows;  // the first row's words
-  size_t Words;          // words from one row to the next
-  int32_t Left, Count, Height;
-};
-
-// Their bits, row by row into columns, column left in bit 0. Returns the set bits of every row
-// or'd together, and adds their count to drawn.
-template <bool HardwareCount>
-__attribute__((always_inline)) inline uint64_t TakeColumnsOf(const ColumnsOfRows& c, uint64_t* columns,
-                                                           uint64_t& drawn) {
-  const int32_t k = c.Left >> 6, shift = c.Left & 63;
-  const uint64_t all = c.Count == 64 ? ~uint64_t{0} : (uint64_t{1} << c.Count) - 1;
-  const bool spans = shift != 0 && shift + c.Count > 64;  // the columns reach into the next word
-  const uint64_t* row = c.Rows + k;
-  uint64_t any = 0, count = 0;
-  for (int32_t r = 0; r < c.Height; ++r, row += c.Words) {
-    uint64_t bits = row[0] >> shift;
-    if (spans) bits |= row[1] << (64 - shift);
-    bits &= all;
-    columns[r] = bits;
-    any |= bits;
-    if constexpr (HardwareCount) {
-      count += static_cast<uint64_t>(__builtin_popcountll(bits));
-    } else {
-      count += bits == all ? static_cast<uint64_t>(c.Count) : CountBits(bits);
-    }
-  }
-  drawn += count;
-  return any;
-}
-
-uint64_t TakeColumns(const ColumnsOfRows& c, uint64_t* columns, uint64_t& drawn) {
-  return TakeColumnsOf<false>(c, columns, drawn);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("popcnt"))) uint64_t TakeColumnsCounting(const ColumnsOfRows& c, uint64_t* columns,
-                                                               uint64_t& drawn) {
-  return TakeColumnsOf<true>(c, columns, drawn);
-}
-#endif
-
-// TakeColumns with the processor's bit count where it has one.
-uint64_t TakeColumnsFast(const ColumnsOfRows& c, uint64_t* columns, uint64_t& drawn) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (HasPopcnt()) return TakeColumnsCounting(c, columns, drawn);
-#endif
-  return TakeColumns(c, columns, drawn);
-}
-
 // In a narrow pass: the frame (area src of source, key colour key) drawn onto box only where
 // the restore mask names pixels. Every object on such a pixel is dirty, so the pixel gets
 // the background and every object on it, in order; elsewhere WorkBuffer keeps its picture.
 void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect& src, Pixel key, const Rect& box) {
   const Rect area = Intersection(box, form.DamageRects.MaskBounds);
   if (area.IsEmpty()) return;
-  std::vector<uint64_t>& columns = form.DrawColumns;
-  columns.resize(static_cast<size_t>(area.Height()));
   const uint64_t* rows = form.RestoreMaskRow(area.Top);
   const size_t words = static_cast<size_t>(form.DamageRects.MaskWords);
+  const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
   uint64_t drawn = 0;
   for (int32_t left = area.Left; left < area.Right; left += 64) {
     const int32_t count = std::min(64, area.Right - left);
-    const ColumnsOfRows part{rows, words, left, count, area.Height()};
-    if (TakeColumnsFast(part, columns.data(), drawn) == 0) continue;
-    const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
     const Rect from{left + dx, area.Top + dy, left + count + dx, area.Bottom + dy};
-    form.WorkBuffer.Canvas().DrawKeyedMasked(left, area.Top, source, from, key, columns.data());
+    drawn += form.WorkBuffer.Canvas().DrawKeyedThroughMask(left, area.Top, source, from, key, {rows, words, left},
+                                                           form.DrawColumns);
   }
   form.Counters.SpritesDrawn += drawn;
 }

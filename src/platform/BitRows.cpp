@@ -27,7 +27,53 @@ __attribute__((target("avx2"))) uint64_t WordsDifferingAvx2(const uint64_t* word
 }
 #endif
 
+// Set bits of a word, without a library call on processors the build does not assume.
+uint64_t CountBits(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (v * 0x0101010101010101u) >> 56;
+}
+
+template <bool HardwareCount>
+__attribute__((always_inline)) inline uint64_t TakeColumnsOf(const MaskRows& m, int32_t count, int32_t height,
+                                                           uint64_t* columns, uint64_t& set) {
+  const int32_t k = m.Left >> 6, shift = m.Left & 63;
+  const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  const bool spans = shift != 0 && shift + count > 64;  // the columns reach into the next word
+  const uint64_t* row = m.Rows + k;
+  uint64_t any = 0, counted = 0;
+  for (int32_t r = 0; r < height; ++r, row += m.Words) {
+    uint64_t bits = row[0] >> shift;
+    if (spans) bits |= row[1] << (64 - shift);
+    bits &= all;
+    columns[r] = bits;
+    any |= bits;
+    if constexpr (HardwareCount) {
+      counted += static_cast<uint64_t>(__builtin_popcountll(bits));
+    } else {
+      counted += bits == all ? static_cast<uint64_t>(count) : CountBits(bits);
+    }
+  }
+  set += counted;
+  return any;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) uint64_t TakeColumnsCounting(const MaskRows& m, int32_t count, int32_t height,
+                                                               uint64_t* columns, uint64_t& set) {
+  return TakeColumnsOf<true>(m, count, height, columns, set);
+}
+#endif
+
 }  // namespace
+
+uint64_t TakeColumns(const MaskRows& m, int32_t count, int32_t height, uint64_t* columns, uint64_t& set) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasPopcnt()) return TakeColumnsCounting(m, count, height, columns, set);
+#endif
+  return TakeColumnsOf<false>(m, count, height, columns, set);
+}
 
 uint64_t WordsDifferingWide(const uint64_t* words, int32_t count, uint64_t value) {
 #if defined(KOBU_WORDS_AVX2)

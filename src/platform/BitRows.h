@@ -194,6 +194,18 @@ inline void OrBitsAt(uint64_t* row, int32_t start, int32_t count, uint64_t bits)
   if (shift != 0 && shift + count > 64) row[k + 1] |= bits >> (64 - shift);
 }
 
+// Rows of a mask from one of them on, and a column of interest.
+struct MaskRows {
+  const uint64_t* Rows;  // the first row's words
+  size_t Words;          // words from one row to the next
+  int32_t Left;
+};
+
+// The bits of columns m.Left .. m.Left + count - 1 (count 1 .. 64) of height rows, row by row
+// into columns, column m.Left in bit 0. Returns the set bits of every row or'd together, and
+// adds their count to set.
+uint64_t TakeColumns(const MaskRows& m, int32_t count, int32_t height, uint64_t* columns, uint64_t& set);
+
 // The runs of ForEachRun appended to runs as pairs of columns (start, end).
 inline void AppendRuns(const uint64_t* row, int32_t left, int32_t right, bool set,
                        std::vector<int32_t>& runs) {

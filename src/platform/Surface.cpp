@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,19 +112,74 @@ __attribute__((target("avx2"))) void CopyKeyedMaskedRowsOfAvx2(Pixel* to, size_t
   }
 }
 
+// Calls call with std::integral_constant<size_t, width / 8> for a width of 8 to 64 pixels, a
+// multiple of eight: the kernels below are made for each number of eights.
+template <class Call>
+decltype(auto) WithEights(size_t width, Call&& call) {
+  switch (width / 8) {
+    case 1: return call(std::integral_constant<size_t, 1>{});
+    case 2: return call(std::integral_constant<size_t, 2>{});
+    case 3: return call(std::integral_constant<size_t, 3>{});
+    case 4: return call(std::integral_constant<size_t, 4>{});
+    case 5: return call(std::integral_constant<size_t, 5>{});
+    case 6: return call(std::integral_constant<size_t, 6>{});
+    case 7: return call(std::integral_constant<size_t, 7>{});
+    default: return call(std::integral_constant<size_t, 8>{});
+  }
+}
+
 // The same for a sprite at most 64 pixels wide, a multiple of eight.
 void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, size_t fromStride, size_t width,
                              size_t height, Pixel key, const uint64_t* columns) {
-  switch (width / 8) {
-    case 1: return CopyKeyedMaskedRowsOfAvx2<1>(to, toStride, from, fromStride, height, key, columns);
-    case 2: return CopyKeyedMaskedRowsOfAvx2<2>(to, toStride, from, fromStride, height, key, columns);
-    case 3: return CopyKeyedMaskedRowsOfAvx2<3>(to, toStride, from, fromStride, height, key, columns);
-    case 4: return CopyKeyedMaskedRowsOfAvx2<4>(to, toStride, from, fromStride, height, key, columns);
-    case 5: return CopyKeyedMaskedRowsOfAvx2<5>(to, toStride, from, fromStride, height, key, columns);
-    case 6: return CopyKeyedMaskedRowsOfAvx2<6>(to, toStride, from, fromStride, height, key, columns);
-    case 7: return CopyKeyedMaskedRowsOfAvx2<7>(to, toStride, from, fromStride, height, key, columns);
-    default: return CopyKeyedMaskedRowsOfAvx2<8>(to, toStride, from, fromStride, height, key, columns);
+  WithEights(width, [&](auto eights) {
+    CopyKeyedMaskedRowsOfAvx2<eights()>(to, toStride, from, fromStride, height, key, columns);
+  });
+}
+
+// As CopyKeyedMaskedRowsOfAvx2, with each row's columns read from rows of a mask, from bit
+// shift of a row's first word on (into the next word when Spans). Returns how many bits of the
+// columns are set.
+template <size_t Eights, bool Spans>
+__attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedMaskRowsOfAvx2(Pixel* to, size_t toStride,
+                                                                        const Pixel* from, size_t fromStride,
+                                                                        size_t height, Pixel key,
+                                                                        const uint64_t* mask, size_t maskWords,
+                                                                        int32_t shift) {
+  constexpr size_t width = Eights * 8;
+  constexpr uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+  uint64_t set = 0;
+  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride, mask += maskWords) {
+    uint64_t bits = mask[0] >> shift;
+    if constexpr (Spans) bits |= mask[1] << (64 - shift);
+    bits &= all;
+    set += static_cast<uint64_t>(__builtin_popcountll(bits));
+    if (bits == 0) continue;
+    if (bits == all) {
+      KeyedEightsAvx2(to, from, width, key);
+    } else {
+      KeyedMaskedEightsAvx2(to, from, width, key, bits);
+    }
   }
+  return set;
+}
+
+template <size_t Eights>
+uint64_t CopyKeyedMaskRowsOf(Pixel* to, size_t toStride, const Pixel* from, size_t fromStride, size_t height,
+                             Pixel key, const MaskRows& mask) {
+  const int32_t shift = mask.Left & 63;
+  const uint64_t* first = mask.Rows + (mask.Left >> 6);
+  if (shift != 0 && static_cast<size_t>(shift) + Eights * 8 > 64)
+    return CopyKeyedMaskRowsOfAvx2<Eights, true>(to, toStride, from, fromStride, height, key, first, mask.Words,
+                                                  shift);
+  return CopyKeyedMaskRowsOfAvx2<Eights, false>(to, toStride, from, fromStride, height, key, first, mask.Words,
+                                                 shift);
+}
+
+uint64_t CopyKeyedMaskRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, size_t fromStride, size_t width,
+                               size_t height, Pixel key, const MaskRows& mask) {
+  return WithEights(width, [&](auto eights) {
+    return CopyKeyedMaskRowsOf<eights()>(to, toStride, from, fromStride, height, key, mask);
+  });
 }
 
 // A whole sprite whose rows are a multiple of eight pixels wide, one call for all its rows.
@@ -463,6 +519,27 @@ void Surface::DrawKeyedMasked(int32_t x, int32_t y, const Surface& source, const
       bits = end == 64 ? 0 : bits & (~uint64_t{0} << end);
     }
   }
+}
+
+uint64_t Surface::DrawKeyedThroughMask(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
+                                       const MaskRows& mask, std::vector<uint64_t>& columns) {
+  const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
+  if (width <= 0 || height <= 0) return 0;
+  if (width > 64) throw PlatformError("A masked draw is at most 64 pixels wide.");
+#if defined(KOBU_KEYED_AVX2)
+  // The common case reads the mask as it draws, with no columns in between.
+  if (width % 8 == 0 && HasAvx2() && HasPopcnt() && DrawsRowsStraight(x, y, source, src)) {
+    return CopyKeyedMaskRowsAvx2(pixels_ + static_cast<size_t>(y) * stride_ + x, static_cast<size_t>(stride_),
+                                 source.pixels_ + static_cast<size_t>(src.Top) * source.stride_ + src.Left,
+                                 static_cast<size_t>(source.stride_), static_cast<size_t>(width),
+                                 static_cast<size_t>(height), key & 0xFFFFFF, mask);
+  }
+#endif
+  columns.resize(static_cast<size_t>(height));
+  uint64_t set = 0;
+  if (TakeColumns(mask, static_cast<int32_t>(width), static_cast<int32_t>(height), columns.data(), set) != 0)
+    DrawKeyedMasked(x, y, source, src, key, columns.data());
+  return set;
 }
 
 void Surface::FillArea(const Rect& visible, Pixel colour) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BitRows.h"
 #include "Colour.h"
 #include "Font.h"
 #include "Geometry.h"
@@ -73,6 +74,11 @@ class Surface {
   // column i of the area's row r is drawn where bit i of columns[r] is set.
   void DrawKeyedMasked(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
                        const uint64_t* columns);
+  // The same with the columns read from a mask: column i of the area's row r is drawn where
+  // mask row r has column mask.Left + i set. Returns how many of the area's pixels the mask
+  // names; columns is working space.
+  uint64_t DrawKeyedThroughMask(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
+                                const MaskRows& mask, std::vector<uint64_t>& columns);
 
   void FillRect(const Rect& rect);   // brush colour
   void Rectangle(const Rect& rect);  // one-pixel pen outline, brush fill inside
