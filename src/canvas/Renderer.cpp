@@ -190,6 +190,7 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
     const bool asks = y + kRowsAhead < last;
     Pixel* screenAhead = asks ? form.ScreenBuffer.Row(top + y + kRowsAhead) + left : nullptr;
     Pixel* windowAhead = asks ? window.Row(top + y + kRowsAhead) + left : nullptr;
+    const Pixel* fromAhead = asks ? form.WorkBuffer.Row(visible.Top + y + kRowsAhead) + visible.Left : nullptr;
     uint64_t* marked = marks.Bits.data() + static_cast<size_t>(top + y) * static_cast<size_t>(marks.Words);
     // Inline: a call for every run would cost about as much as the run's own copies.
     return [=, &onWindow](int32_t start, int32_t end) __attribute__((always_inline)) {
@@ -197,6 +198,10 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
       if (screenAhead != nullptr) {
         PrefetchRunEnds(screenAhead, start, end);
         PrefetchRunEnds(windowAhead, start, end);
+        // Here the source lines are asked for too: with two copies to make of each run,
+        // WorkBuffer's lines have mostly left the nearest cache by the time they are read.
+        __builtin_prefetch(fromAhead + start);
+        __builtin_prefetch(fromAhead + end - 1);
       }
       CopyPixelRun(toScreen + start, from + start, n);
       if (!ClearIfAllSet(marked, left + start, left + end)) return;  // the transfer copies it
