@@ -471,7 +471,11 @@ bool ByDrawingOrder(const TVideoForm& form, int32_t a, int32_t b) {
 void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int32_t>& order) {
   TLayerRow& layer = form.Objects.Layers[L];
   order.clear();
-  for (const int32_t n : layer.DirtyObjects) {
+  const std::vector<int32_t>& listed = layer.DirtyObjects;
+  constexpr size_t kAhead = 8;  // the rows lie far apart: they are asked for a few at a time
+  for (size_t k = 0; k < listed.size(); ++k) {
+    if (k + kAhead < listed.size()) __builtin_prefetch(&form.Objects.Rows[listed[k + kAhead]]);
+    const int32_t n = listed[k];
     TObjectRow& row = form.Objects.Rows[n];
     if (row.ListedDirtyIn != L) continue;  // a repeat, or an object gone since
     row.ListedDirtyIn = -1;
