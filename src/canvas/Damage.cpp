@@ -330,7 +330,8 @@ void TVideoForm::MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const
     if (wordAligned) {
       // The view starts on a word: the same bits, in words numbered shift fewer.
       to[w.First - shift] |= from[w.First] & w.FirstBits;
-      for (int32_t k = w.First + 1; k < w.Last; ++k) to[k - shift] |= from[k];
+      if (w.Last > w.First + 1)
+        OrWords(to + (w.First + 1 - shift), from + w.First + 1, static_cast<size_t>(w.Last - w.First - 1));
       if (w.Last > w.First) to[w.Last - shift] |= from[w.Last] & w.LastBits;
       continue;
     }

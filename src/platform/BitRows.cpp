@@ -25,6 +25,16 @@ __attribute__((target("avx2"))) uint64_t WordsDifferingAvx2(const uint64_t* word
   if (k < count) differing |= WordsDifferingEach(words + k, count - k, value) << k;
   return differing;
 }
+
+__attribute__((target("avx2"))) void OrWordsAvx2(uint64_t* to, const uint64_t* from, size_t count) {
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), _mm256_or_si256(a, b));
+  }
+  for (; k < count; ++k) to[k] |= from[k];
+}
 #endif
 
 // Set bits of a word, without a library call on processors the build does not assume.
@@ -73,6 +83,13 @@ uint64_t TakeColumns(const MaskRows& m, int32_t count, int32_t height, uint64_t*
   if (HasPopcnt()) return TakeColumnsCounting(m, count, height, columns, set);
 #endif
   return TakeColumnsOf<false>(m, count, height, columns, set);
+}
+
+void OrWords(uint64_t* to, const uint64_t* from, size_t count) {
+#if defined(KOBU_WORDS_AVX2)
+  if (count >= 4 && HasAvx2()) return OrWordsAvx2(to, from, count);
+#endif
+  for (size_t k = 0; k < count; ++k) to[k] |= from[k];
 }
 
 uint64_t WordsDifferingWide(const uint64_t* words, int32_t count, uint64_t value) {

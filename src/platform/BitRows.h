@@ -194,6 +194,9 @@ inline void OrBitsAt(uint64_t* row, int32_t start, int32_t count, uint64_t bits)
   if (shift != 0 && shift + count > 64) row[k + 1] |= bits >> (64 - shift);
 }
 
+// to[k] |= from[k] for k below count, four words at a time where the processor can.
+void OrWords(uint64_t* to, const uint64_t* from, size_t count);
+
 // Rows of a mask from one of them on, and a column of interest.
 struct MaskRows {
   const uint64_t* Rows;  // the first row's words
