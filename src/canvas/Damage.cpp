@@ -307,6 +307,14 @@ bool StampedBetween(const uint8_t* cells, int32_t start, int32_t end) {
   return false;
 }
 
+// Takes area (workspace coordinates, inside visible) into the bounds of m's marks.
+void GrowMarkBounds(TVideoForm::ViewCopyMask& m, const Rect& area, const Rect& visible) {
+  m.Top = std::min(m.Top, area.Top - visible.Top);
+  m.Bottom = std::max(m.Bottom, area.Bottom - visible.Top);
+  m.Left = std::min(m.Left, area.Left - visible.Left);
+  m.Right = std::max(m.Right, area.Right - visible.Left);
+}
+
 }  // namespace
 
 bool TVideoForm::RestoreMaskHoldsDamage(const Rect& visible) const {
@@ -340,10 +348,30 @@ void TVideoForm::MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const
       if (const uint64_t bits = BitsAt(from, x, count); bits != 0) OrBitsAt(to, x - visible.Left, count, bits);
     }
   }
-  m.Top = std::min(m.Top, area.Top - visible.Top);
-  m.Bottom = std::max(m.Bottom, area.Bottom - visible.Top);
-  m.Left = std::min(m.Left, area.Left - visible.Left);
-  m.Right = std::max(m.Right, area.Right - visible.Left);
+  GrowMarkBounds(m, area, visible);
+}
+
+void TVideoForm::MarkRestoredForViewCopy(const Rect& visible) {
+  ViewCopyMask& m = CopyMask;
+  // Only a narrow cycle leaves them pending: there every restore is a change, and the bits
+  // the copy reads are those that the marks made now and after the objects pass would hold.
+  const bool pendingHere = RestoredMarksPending && RestoredMarksView == visible;
+  const bool unmarked = !RestoredMarksPending && m.Top >= m.Bottom;
+  if (!DamageRects.Narrow || !(pendingHere || unmarked)) {
+    TakeRestoredMarks();
+    MarkRestoredForCopy(visible, m);
+    return;
+  }
+  RestoredMarksPending = true;
+  RestoredMarksView = visible;
+  const Rect area = Intersection(DamageRects.MaskBounds, visible);
+  if (!area.IsEmpty()) GrowMarkBounds(m, area, visible);
+}
+
+void TVideoForm::TakeRestoredMarks() {
+  if (!RestoredMarksPending) return;
+  RestoredMarksPending = false;
+  MarkRestoredForCopy(RestoredMarksView, CopyMask);
 }
 
 Rect TVideoForm::DamageBounds() const {
@@ -397,6 +425,7 @@ void TVideoForm::MarkChangedArea(const Rect& box) {
 void TVideoForm::WidenDamage() {
   DamageList& d = DamageRects;
   if (!d.Narrow) return;
+  TakeRestoredMarks();  // before the restores below add to the mask
   d.Narrow = false;
   // Without the mask (a rebuild since) WorkBuffer is all background again: only the marks
   // are missing.

@@ -81,6 +81,7 @@ void SizeMask(TVideoForm::ViewCopyMask& m, int32_t width, int32_t height) {
 
 void PrepareMask(TVideoForm& form) {
   SizeMask(form.CopyMask, form.ViewSize.Width, form.ViewSize.Height);
+  form.RestoredMarksPending = false;
   form.DamageRects.RestoresMarked = form.DamageRects.RestoresBefore;  // none marked yet
 }
 
@@ -103,6 +104,7 @@ void MarkForCopy(TVideoForm& form, const Rect& r, const Rect& visible) {
     CopyToScreen(form, part.Offset(form.ScreenShift.X, form.ScreenShift.Y), part);
     return;
   }
+  form.TakeRestoredMarks();
   MarkMask(m, part.Offset(-visible.Left, -visible.Top));
 }
 
@@ -133,6 +135,26 @@ uint64_t CopyMaskRows(TVideoForm::ViewCopyMask& m, RowCopier&& rowCopier) {
     ClearColumns(row, m.Left, m.Right);
   }
   m.Forget();
+  return copied;
+}
+
+// The same for the restore mask's marks pending for CopyMask (which then holds none of its
+// own), read where they are: in the view visible (the marks' RestoredMarksView) of the
+// workspace. The restore mask keeps them; the pending marks are taken.
+template <class RowCopier>
+uint64_t CopyRestoredRows(TVideoForm& form, const Rect& visible, RowCopier&& rowCopier) {
+  TVideoForm::ViewCopyMask& m = form.CopyMask;
+  uint64_t copied = 0;
+  for (int32_t y = m.Top; y < m.Bottom; ++y) {
+    const uint64_t* row = form.RestoreMaskRow(visible.Top + y);
+    auto copy = rowCopier(y);
+    ForEachRun(row, visible.Left + m.Left, visible.Left + m.Right, true, [&](int32_t start, int32_t end) {
+      copy(start - visible.Left, end - visible.Left);
+      copied += static_cast<uint64_t>(end - start);
+    });
+  }
+  m.Forget();
+  form.RestoredMarksPending = false;
   return copied;
 }
 
@@ -177,13 +199,15 @@ void CopyMarkedRows(TVideoForm& form, const Rect& visible, const Point& shift) {
 }
 
 // The same, with the runs that lie wholly inside the window's update area (as marked in
-// TransferMask) put onto the window surface as well, and their marks there cleared.
+// TransferMask) put onto the window surface as well, and their marks there cleared. Marks
+// pending in the restore mask are read there.
 void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point& shift, Surface& window) {
   TVideoForm::ViewCopyMask& marks = form.TransferMask;
+  if (form.RestoredMarksView != visible) form.TakeRestoredMarks();
   const int32_t left = visible.Left + shift.X, top = visible.Top + shift.Y;  // mask column 0, row 0
   const int32_t last = form.CopyMask.Bottom;
   uint64_t onWindow = 0;
-  form.Counters.ToScreen += CopyMaskRows(form.CopyMask, [&](int32_t y) {
+  const auto rowCopier = [&](int32_t y) {
     const Pixel* from = form.WorkBuffer.Row(visible.Top + y) + visible.Left;
     Pixel* toScreen = form.ScreenBuffer.Row(top + y) + left;
     Pixel* toWindow = window.Row(top + y) + left;
@@ -208,13 +232,16 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
       CopyPixelRun(toWindow + start, from + start, n);
       onWindow += n;
     };
-  });
+  };
+  form.Counters.ToScreen += form.RestoredMarksPending ? CopyRestoredRows(form, visible, rowCopier)
+                                                      : CopyMaskRows(form.CopyMask, rowCopier);
   form.WindowCopiedEarly.Copied = onWindow;
 }
 
 // Copies every marked pixel once, under the clip the caller selected. The mask is left empty.
 void CopyMarked(TVideoForm& form, const Rect& visible, const Point& shift) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
+  form.TakeRestoredMarks();
   if (!m.Usable || m.Top >= m.Bottom) return;
   form.FlushRestores();
   if (CopiesRowsStraight(form, visible, shift)) {
@@ -283,7 +310,7 @@ void CopyDamage(TVideoForm& form) {
     for (const Rect& r : base.Rects()) MarkForCopy(form, r, visible);
   }
   if (form.RestoreMaskHoldsDamage(visible)) {
-    form.MarkRestoredForCopy(visible, form.CopyMask);
+    form.MarkRestoredForViewCopy(visible);
   } else {
     if (form.DamageRects.Saturated) MarkForCopy(form, form.DamageRects.Bounds, visible);
     for (const Rect& r : form.DamageRects.Rects) MarkForCopy(form, r, visible);
@@ -570,7 +597,7 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
     // Changes named after step 3 marked the screen picture (the floating text's new
     // picture), or step 3 copied with another view rectangle: the changed pixels are marked
     // for the copy after the pass.
-    form.MarkRestoredForCopy(form.VisibleRect, form.CopyMask);
+    form.MarkRestoredForViewCopy(form.VisibleRect);
   }
   if (failed) {
     form.WorkBufferWhole = false;

@@ -100,6 +100,12 @@ class TVideoForm {
     std::vector<int32_t> Runs;     // one row's runs, while copying
   };
   ViewCopyMask CopyMask;
+  // The restore mask's bits within RestoredMarksView that count as marks of CopyMask without
+  // being or'd into it, while RestoredMarksPending: the view copy can read them where they are.
+  // CopyMask's bounds take them in; anything else that marks or reads CopyMask or's them in
+  // first (TakeRestoredMarks), and while they are pending CopyMask holds no bit of its own.
+  bool RestoredMarksPending = false;
+  Rect RestoredMarksView;
   // Rows top .. bottom - 1 given as runs by rowRuns(y, runs), turned into rectangles: a run
   // over the same columns as one of the row above grows its rectangle. emit(rect) for each.
   template <class RowRuns, class Emit>
@@ -220,6 +226,9 @@ class TVideoForm {
   // whose column and row 0 are visible's top-left, faster than the rectangles' marks.
   bool RestoreMaskHoldsDamage(const Rect& visible) const;
   void MarkRestoredForCopy(const Rect& visible, ViewCopyMask& m) const;
+  // The same for CopyMask, left pending where nothing else marked it (see RestoredMarksPending).
+  void MarkRestoredForViewCopy(const Rect& visible);
+  void TakeRestoredMarks();  // or's pending marks into CopyMask
   Rect DamageBounds() const;                    // of the whole damaged area
   Region DamageWithin(const Rect& area) const;  // the damaged area's part within area
   // Copies the restores that wait in the restore mask: before WorkBuffer is read or drawn
