@@ -346,6 +346,30 @@ TEST_F(Renderer, LongRestoresRepeatTheTile) {
   }
 }
 
+// A view many words of the masks wide reads the changed pixels of its long rows by the words
+// that the restore mask's bands name: changes far apart in one frame, in the same rows and in
+// rows of other bands, across a word's edge and across the view's right edge, all show.
+TEST_F(Renderer, ChangesFarApartInAWideViewAllShow) {
+  archive_ = TestArchive("scene_wide");
+  AddScenePictures(archive_, 720, 60);
+  setup_.Archive = archive_.Write();
+  setup_.Width = 720, setup_.Height = 60;
+  setup_.ViewWidth = 700, setup_.ViewHeight = 48;
+  setup_.WorkspaceWidth = 800, setup_.WorkspaceHeight = 120;
+  StartCanvas();
+  const int32_t a = Create("BLOCK", 4, 3, 10, 10), b = Create("BLOCK", 60, 20, 10, 10);
+  const int32_t c = Create("WALK", 630, 5, 8, 6), d = Create("BLOCK", 690, 30, 10, 10);
+  ASSERT_TRUE(Frame());
+  for (int32_t step = 1; step <= 6; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Move(a, 4 + 3 * step, 3 + step);
+    Move(b, 60 + 2 * step, 20 - step);
+    Move(c, 630 - 90 * step, 5 + 2 * step);
+    if (step % 2 == 0) SetFrame(d, step / 2);
+    ASSERT_TRUE(Frame());
+  }
+}
+
 TEST_F(Renderer, AnUntiledBackgroundGivesTheWorkspaceItsSize) {
   setup_.Background = "BACK";
   setup_.Tile = false;
