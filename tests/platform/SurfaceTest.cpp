@@ -594,6 +594,60 @@ TEST(SurfaceRandom, MaskedKeyedDrawsMatchThePixelRule) {
   }
 }
 
+// The same with each row's columns read from a mask: at any column of its rows, within one
+// word or across two. The count returned is how many of the area's pixels the mask names,
+// whatever of the area lies outside the pictures or the clip.
+TEST(SurfaceRandom, KeyedDrawsThroughAMaskMatchThePixelRule) {
+  RandomScene scene(7331);
+  for (int round = 0; round < 600; ++round) {
+    const int32_t width = scene.Between(0, 1) ? 8 * scene.Between(1, 8) : scene.Between(1, 64);
+    const int32_t height = scene.Between(1, 10);
+    const bool inside = round % 3 != 0;  // most of them take the way that reads the mask as it draws
+    const int32_t least = inside ? width : 1, lowest = inside ? height : 1;
+    Bitmap target = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
+    const Bitmap source = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
+    const int32_t sl = inside ? scene.Between(0, source.Width() - width) : scene.Between(-2, source.Width());
+    const int32_t st = inside ? scene.Between(0, source.Height() - height) : scene.Between(-2, source.Height());
+    const Rect src{sl, st, sl + width, st + height};
+    const Pixel key =
+        static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
+    const int32_t left = inside ? scene.Between(0, target.Width() - width) : scene.Between(-3, target.Width());
+    const int32_t top = inside ? scene.Between(0, target.Height() - height) : scene.Between(-3, target.Height());
+    const size_t words = static_cast<size_t>(scene.Between(2, 3));
+    const int32_t maskLeft = scene.Between(0, static_cast<int32_t>(words) * 64 - width);
+    std::vector<uint64_t> mask(words * static_cast<size_t>(height));
+    for (uint64_t& w : mask) {
+      const int kind = scene.Between(0, 3);
+      w = kind == 0 ? 0 : kind == 1 ? ~uint64_t{0} : scene.Random();
+    }
+    const auto named = [&](int32_t i, int32_t r) {
+      const int32_t column = maskLeft + i;
+      return ((mask[static_cast<size_t>(r) * words + static_cast<size_t>(column >> 6)] >> (column & 63)) & 1) != 0;
+    };
+    std::optional<Region> clip = scene.Between(0, 2) == 0 ? scene.AnyClip(target) : std::nullopt;
+    if (clip) target.Canvas().SelectClip(*clip);
+    const Bitmap before = target;
+    std::vector<uint64_t> columns;
+    const uint64_t set = target.Canvas().DrawKeyedThroughMask(left, top, source.Canvas(), src, key,
+                                                              MaskRows{mask.data(), words, maskLeft}, columns);
+    uint64_t expectedSet = 0;
+    for (int32_t r = 0; r < height; ++r)
+      for (int32_t i = 0; i < width; ++i) expectedSet += named(i, r) ? 1 : 0;
+    ASSERT_EQ(set, expectedSet) << "round " << round;
+    for (int32_t y = 0; y < target.Height(); ++y)
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        Pixel expected = before.GetPixel(x, y);
+        const int32_t i = x - left, r = y - top;
+        const bool onPart = i >= 0 && i < width && r >= 0 && r < height && named(i, r);
+        if (onPart && (!clip || clip->Contains(x, y))) {
+          const Pixel p = source.GetPixel(src.Left + i, src.Top + r);  // black outside the source
+          if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) expected = p;
+        }
+        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
 // Many rectangles copied to their own place at once: as one CopyRect each, in any order, also
 // where they overlap, hang over the edges, or the source is smaller than the target.
 TEST(SurfaceRandom, CopiesInPlaceMatchOneCopyEach) {
