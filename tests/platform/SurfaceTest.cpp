@@ -607,12 +607,15 @@ TEST(SurfaceRandom, KeyedDrawsThroughAMaskMatchThePixelRule) {
     Bitmap target = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
     const Bitmap source = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
     const int32_t sl = inside ? scene.Between(0, source.Width() - width) : scene.Between(-2, source.Width());
-    const int32_t st = inside ? scene.Between(0, source.Height() - height) : scene.Between(-2, source.Height());
+    const int32_t st =
+        inside ? scene.Between(0, source.Height() - height) : scene.Between(-2, source.Height());
     const Rect src{sl, st, sl + width, st + height};
     const Pixel key =
         static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
-    const int32_t left = inside ? scene.Between(0, target.Width() - width) : scene.Between(-3, target.Width());
-    const int32_t top = inside ? scene.Between(0, target.Height() - height) : scene.Between(-3, target.Height());
+    const int32_t left =
+        inside ? scene.Between(0, target.Width() - width) : scene.Between(-3, target.Width());
+    const int32_t top =
+        inside ? scene.Between(0, target.Height() - height) : scene.Between(-3, target.Height());
     const size_t words = static_cast<size_t>(scene.Between(2, 3));
     const int32_t maskLeft = scene.Between(0, static_cast<int32_t>(words) * 64 - width);
     std::vector<uint64_t> mask(words * static_cast<size_t>(height));
@@ -622,14 +625,15 @@ TEST(SurfaceRandom, KeyedDrawsThroughAMaskMatchThePixelRule) {
     }
     const auto named = [&](int32_t i, int32_t r) {
       const int32_t column = maskLeft + i;
-      return ((mask[static_cast<size_t>(r) * words + static_cast<size_t>(column >> 6)] >> (column & 63)) & 1) != 0;
+      const uint64_t word = mask[static_cast<size_t>(r) * words + static_cast<size_t>(column >> 6)];
+      return ((word >> (column & 63)) & 1) != 0;
     };
     std::optional<Region> clip = scene.Between(0, 2) == 0 ? scene.AnyClip(target) : std::nullopt;
     if (clip) target.Canvas().SelectClip(*clip);
     const Bitmap before = target;
     std::vector<uint64_t> columns;
-    const uint64_t set = target.Canvas().DrawKeyedThroughMask(left, top, source.Canvas(), src, key,
-                                                              MaskRows{mask.data(), words, maskLeft}, columns);
+    const uint64_t set = target.Canvas().DrawKeyedThroughMask(
+        left, top, source.Canvas(), src, key, MaskRows{mask.data(), words, maskLeft}, columns);
     uint64_t expectedSet = 0;
     for (int32_t r = 0; r < height; ++r)
       for (int32_t i = 0; i < width; ++i) expectedSet += named(i, r) ? 1 : 0;
