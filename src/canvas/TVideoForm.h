@@ -313,8 +313,8 @@ class TVideoForm {
   // untiled background, or a tile too narrow or too large to pay).
   struct BackgroundTiling {
     static constexpr int32_t kCell = 256;  // pixels a side of a stamp cell
-    // The tile twice, side by side, so that a run of up to a tile's width more is one copy
-    // wherever in the tile it starts; Width is one tile's.
+    // The tile twice, side by side, so that a run crossing one of the tile's edges is one
+    // copy; Width is one tile's.
     Bitmap Tile;
     int32_t Width = 0;
     std::vector<uint8_t> Stamped;  // a byte a cell, rows of Columns cells

@@ -346,9 +346,9 @@ TEST_F(Renderer, LongRestoresRepeatTheTile) {
   }
 }
 
-// A view many words of the masks wide reads the changed pixels of its long rows by the words
-// that the restore mask's bands name: changes far apart in one frame, in the same rows and in
-// rows of other bands, across a word's edge and across the view's right edge, all show.
+// A view many words of the masks wide finds the changed pixels of its long rows by picking out
+// the words that hold them first: changes far apart in one frame, in the same rows and in rows
+// further down, across a word's edge and at the view's right edge, all show.
 TEST_F(Renderer, ChangesFarApartInAWideViewAllShow) {
   archive_ = TestArchive("scene_wide");
   AddScenePictures(archive_, 720, 60);
