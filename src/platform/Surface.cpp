@@ -71,24 +71,28 @@ __attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* fro
   return KeyedEightsAvx2(to, from, count, key);
 }
 
-// As KeyedEightsAvx2, onto only the pixels whose bits of columns are set.
-__attribute__((target("avx2"), always_inline)) inline size_t KeyedMaskedEightsAvx2(Pixel* to, const Pixel* from,
+// As KeyedEightsAvx2, onto only the pixels whose bits of columns are set. Each lane's bit is
+// shifted up into its sign, the only bit the blend reads, so the bits need no widening.
+__attribute__((target("avx2"), always_inline)) inline size_t KeyedMaskedEightsAvx2(Pixel* to,
+                                                                                   const Pixel* from,
                                                                                    size_t count, Pixel key,
                                                                                    uint64_t columns) {
   const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
-  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i low = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(columns)));
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(columns >> 32)));
+  const __m256i firstShifts = _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24);
   size_t i = 0;
 #pragma GCC unroll 8
   for (; i + 8 <= count; i += 8) {
-    const uint64_t eight = (columns >> i) & 0xFF;
-    if (eight == 0) continue;
+    if (((columns >> i) & 0xFF) == 0) continue;
+    const __m256i shifts = _mm256_sub_epi32(firstShifts, _mm256_set1_epi32(static_cast<int>(i & 31)));
+    const __m256i wanted = _mm256_sllv_epi32(i < 32 ? low : high, shifts);
     const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
-    const __m256i wanted = _mm256_cmpeq_epi32(
-        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(eight)), laneBits), laneBits);
-    const __m256i take = _mm256_andnot_si256(transparent, wanted);
-    const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(dest, source, take));
+    const __m256 take = _mm256_castsi256_ps(_mm256_andnot_si256(transparent, wanted));
+    const __m256 dest = _mm256_loadu_ps(reinterpret_cast<const float*>(to + i));
+    _mm256_storeu_ps(reinterpret_cast<float*>(to + i),
+                     _mm256_blendv_ps(dest, _mm256_castsi256_ps(source), take));
   }
   return i;
 }
