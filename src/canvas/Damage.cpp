@@ -215,11 +215,20 @@ void ClearMask(TVideoForm& form) {
   TVideoForm::DamageList& d = form.DamageRects;
   form.FlushRestores();  // no restore is lost with its mark
   if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
+  // Every bit goes: whole words of the rows are cleared, and a band row cleared for one
+  // rectangle loses no bit that stays set.
   const auto clear = [&](const Rect& r) {
     const Rect area = Intersection(r, d.MaskBounds);
     if (area.IsEmpty()) return;
-    for (int32_t y = area.Top; y < area.Bottom; ++y) SetBits(MaskRow(d, y), area.Left, area.Right, false);
-    // Every bit goes: a band row cleared for one rectangle loses no bit that stays set.
+    const RowWords w = WordsOf(area.Left, area.Right);
+    const auto words = static_cast<size_t>(d.MaskWords);
+    if (w.First == 0 && w.Last == d.MaskWords - 1) {
+      // Whole rows, which lie end to end.
+      std::fill_n(MaskRow(d, area.Top), static_cast<size_t>(area.Height()) * words, 0);
+    } else {
+      for (int32_t y = area.Top; y < area.Bottom; ++y)
+        std::fill(MaskRow(d, y) + w.First, MaskRow(d, y) + w.Last + 1, 0);
+    }
     SetBandBits(d, area, false);
   };
   const uint64_t boundsWords = MaskWordsOf(d.MaskBounds);
