@@ -262,7 +262,7 @@ void NameChangedArea(TVideoForm& form, const Rect& box) {
   RestoreUnmarked(form, box);
   RecordMaskedDamage(form, box);
   ++form.DamageRects.Changes;
-  form.InvalidateWorkspaceRect(box);
+  form.InvalidateChangedArea(box);
 }
 
 // RestoreUnderObject, with whether this restore belongs to a narrow cycle already known: a
@@ -515,6 +515,19 @@ void TVideoForm::InvalidateWorkspaceRect(const Rect& rect) {
   const Rect moved{ClampToInt32(rect.Left + dx), ClampToInt32(rect.Top + dy), ClampToInt32(rect.Right + dx),
                    ClampToInt32(rect.Bottom + dy)};
   GetWindow().Invalidate(moved);  // which keeps only the window's part
+}
+
+void TVideoForm::InvalidateChangedArea(const Rect& box) {
+  UpdateByChanges& u = UpdateFromChanges;
+  const uint64_t before = GetWindow().UpdateChanges();
+  InvalidateWorkspaceRect(box);
+  if (GetWindow().UpdateChanges() != before) ++u.Named;
+  if (!(ScreenShift == u.Shift)) u.Known = false;
+}
+
+bool TVideoForm::UpdateHoldsOnlyChanges() {
+  const UpdateByChanges& u = UpdateFromChanges;
+  return u.Known && ScreenShift == u.Shift && GetWindow().UpdateChanges() == u.UpdateChanges + u.Named;
 }
 
 void TVideoForm::RestoreUnderObject(int32_t id, bool reached) {

@@ -206,6 +206,7 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
   if (form.RestoredMarksView != visible) form.TakeRestoredMarks();
   const int32_t left = visible.Left + shift.X, top = visible.Top + shift.Y;  // mask column 0, row 0
   const int32_t last = form.CopyMask.Bottom;
+  const bool straight = form.WindowCopiedEarly.Straight;
   uint64_t onWindow = 0;
   const auto rowCopier = [&](int32_t y) {
     const Pixel* from = form.WorkBuffer.Row(visible.Top + y) + visible.Left;
@@ -228,7 +229,7 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
         __builtin_prefetch(fromAhead + end - 1);
       }
       CopyPixelRun(toScreen + start, from + start, n);
-      if (!ClearIfAllSet(marked, left + start, left + end)) return;  // the transfer copies it
+      if (!straight && !ClearIfAllSet(marked, left + start, left + end)) return;  // the transfer copies it
       CopyPixelRun(toWindow + start, from + start, n);
       onWindow += n;
     };
@@ -734,6 +735,27 @@ bool MarksCleared(const TVideoForm::ViewCopyMask& m) {
   return WordsClear(m.Bits.data() + static_cast<size_t>(m.Top) * words, static_cast<size_t>(m.Bottom - m.Top) * words);
 }
 
+// Marks the parts of r that lie beside view: what a straight early copy left out.
+void MarkBesideView(TVideoForm::ViewCopyMask& m, const Rect& r, const Rect& view) {
+  const Rect inside = Intersection(r, view);
+  if (inside == r) return;
+  if (inside.IsEmpty()) return MarkMask(m, r);
+  MarkMask(m, {r.Left, r.Top, r.Right, inside.Top});
+  MarkMask(m, {r.Left, inside.Bottom, r.Right, r.Bottom});
+  MarkMask(m, {r.Left, inside.Top, inside.Left, inside.Bottom});
+  MarkMask(m, {inside.Right, inside.Top, r.Right, inside.Bottom});
+}
+
+// After a transfer: the update area holds only the changes named from now on when it is
+// empty now and the restore mask names nothing (a callback of this frame may have named
+// changes since the damage was reset, which this transfer took out of the area).
+void StartUpdateFromChanges(TVideoForm& form) {
+  Window& window = form.GetWindow();
+  Rect left;
+  const bool known = !window.GetUpdateRect(left) && form.DamageRects.MaskBounds.IsEmpty();
+  form.UpdateFromChanges = {known, window.UpdateChanges(), 0, form.ScreenShift};
+}
+
 // Whether this frame's view copy put runs onto the window that the transfer may leave out:
 // neither the update area nor ScreenBuffer, nor the buffers themselves, changed since the
 // area was marked. The copy counts once, whatever the answer.
@@ -756,6 +778,7 @@ void TransferArea(TVideoForm& form) {
   Window& window = form.GetWindow();
   TVideoForm::ViewCopyMask& m = form.TransferMask;
   std::vector<Rect>& pieces = form.TransferPieces;
+  form.UpdateFromChanges.Known = false;  // until the transfer is done
   Rect update;
   for (int pass = 0; pass < 16 && window.GetUpdateRect(update); ++pass) {
     const bool early = pass == 0 && TakeEarlyWindowCopy(form, window.Canvas());
@@ -775,6 +798,9 @@ void TransferArea(TVideoForm& form) {
     } else {
       if (!early) {
         for (const Rect& r : pieces) MarkMask(m, r);
+      } else if (form.WindowCopiedEarly.Straight) {
+        const Rect view = form.VisibleRect.Offset(form.ScreenShift.X, form.ScreenShift.Y);
+        for (const Rect& r : pieces) MarkBesideView(m, r, view);
       }
       Surface& surface = window.Canvas();
       surface.RemoveClip();
@@ -791,12 +817,14 @@ void TransferArea(TVideoForm& form) {
     window.Validate(update);
   }
   form.DamageRects.RectsBeforeTransfer = form.DamageRects.Rects.size();
+  StartUpdateFromChanges(form);
 }
 
 // Step 13 with ShowRedraws on: the window was blanked, and the bounding rectangle of each
 // pass shows its picture again. Also for windows too large for a mask.
 void TransferBounds(TVideoForm& form) {
   Window& window = form.GetWindow();
+  form.UpdateFromChanges.Known = false;
   Rect update;
   // Each pass validates the bounding rectangle, so one pass empties the area; the bound only
   // guards against a backend that keeps adding to it.
@@ -828,7 +856,13 @@ bool MarkWindowForEarlyCopy(TVideoForm& form, bool fullRedraw) {
   if (!m.Usable || !CopiesWindowStraight(form, surface)) return false;
   std::vector<Rect>& pieces = form.TransferPieces;
   if (KeepWindowPieces(form, update, pieces) != TransferWay::Mask) return false;
-  for (const Rect& r : pieces) MarkMask(m, r);
+  // The runs the copy reads from the restore mask are this cycle's changes, all in the area
+  // when it holds nothing else.
+  e.Straight = form.RestoredMarksPending && form.RestoredMarksView == form.VisibleRect &&
+               form.UpdateHoldsOnlyChanges();
+  if (!e.Straight) {
+    for (const Rect& r : pieces) MarkMask(m, r);
+  }
   e.Armed = true;
   e.UpdateChanges = window.UpdateChanges();
   e.ScreenDrawings = form.ScreenDrawings;

@@ -139,6 +139,9 @@ class TVideoForm {
   // neither the area nor ScreenBuffer changes, the transfer has only the rest to copy.
   struct EarlyWindowCopy {
     bool Armed = false;
+    // The update area held only this cycle's changes (see UpdateFromChanges): every run of
+    // the view copy lies in it, and went onto the window with no marks made or cleared.
+    bool Straight = false;
     uint64_t UpdateChanges = 0;   // the window's count when the area was marked
     uint64_t ScreenDrawings = 0;  // ScreenDrawings then
     const Pixel* Screen = nullptr;
@@ -146,6 +149,19 @@ class TVideoForm {
     uint64_t Copied = 0;            // pixels put onto the window
   };
   EarlyWindowCopy WindowCopiedEarly;
+  // What the window's update area holds since the last transfer left it empty, with no change
+  // named in the restore mask: while every change to the area since was the invalidation of
+  // a change named then, at the same ScreenShift, the area is those changes' boxes, and their
+  // pixels in the view are those the restore mask names there.
+  struct UpdateByChanges {
+    bool Known = false;
+    uint64_t UpdateChanges = 0;  // the window's count when the transfer ended
+    uint64_t Named = 0;          // invalidations of named changes since
+    Point Shift;                 // ScreenShift then
+  };
+  UpdateByChanges UpdateFromChanges;
+  // Whether the window's update area holds only the changes named since the last transfer.
+  bool UpdateHoldsOnlyChanges();
   std::vector<Rect> TransferRects;      // working space of the transfer to the window
   std::vector<Rect> TransferPieces;     // the update area's pieces, while it is transferred
 
@@ -175,6 +191,8 @@ class TVideoForm {
   void RestoreStampedArea(const Rect& area);
   // Adds a workspace rectangle, moved by ScreenShift, to the window's update area.
   void InvalidateWorkspaceRect(const Rect& rect);
+  // The same for the box of a change named in the restore mask, counted in UpdateFromChanges.
+  void InvalidateChangedArea(const Rect& box);
   std::vector<int32_t> SpreadQueue;  // working space of SpreadDamage
   // The rectangles restored to background since the last objects pass. With DamageRegion
   // (which a buffer rebuild sets to the whole workspace) they make up the damaged area.

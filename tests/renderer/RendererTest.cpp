@@ -40,6 +40,17 @@ class Renderer : public SceneTest {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
   }
 
+  // A frame strip of the red picture over window rectangle r, as wide and tall as the picture
+  // (whose bottom-left pixel is the key).
+  int32_t CreateRedStrip(const TestRect& r) {
+    TControlInfo info{};
+    info.Kind = ckFrameStrip;
+    info.X = r.Left, info.Y = r.Top;
+    info.Width = r.Right - r.Left, info.Height = r.Bottom - r.Top;
+    info.ImageId = "RED";
+    return Kobu_ControlCreate(canvas_, &info);
+  }
+
   TestRect WindowRectOf(int32_t x, int32_t y, int32_t width, int32_t height) {
     const int32_t left = std::max(0, x + setup_.ViewLeft), top = std::max(0, y + setup_.ViewTop);
     return {left, top, std::min(setup_.Width, x + width + setup_.ViewLeft),
@@ -166,12 +177,8 @@ TEST_F(Spreading, AfterTheBlankingEndsEveryObjectTheChangeReachedIsRepaintedWhol
 // A control over the view is covered by every view repaint under it.
 TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
   StartChain();
-  TControlInfo strip{};
-  strip.Kind = ckFrameStrip;
-  strip.X = setup_.ViewLeft + 16, strip.Y = setup_.ViewTop + 8;
-  strip.Width = 40, strip.Height = 40;
-  strip.ImageId = "RED";
-  ASSERT_GE(Kobu_ControlCreate(canvas_, &strip), 1);
+  const TestRect strip{setup_.ViewLeft + 16, setup_.ViewTop + 8, setup_.ViewLeft + 56, setup_.ViewTop + 48};
+  ASSERT_GE(CreateRedStrip(strip), 1);
   ASSERT_EQ(Kobu_Update(), 0);
   WindowPixels expected = ReadWindow(canvas_);
   ASSERT_EQ(expected.At(setup_.ViewLeft + 20, setup_.ViewTop + 18), kRed);  // over the gem
@@ -194,12 +201,7 @@ TEST_F(Renderer, AControlDrawnInTheFrameOfMovesBeneathItShowsOverThem) {
   std::vector<int32_t> objects;
   for (int32_t i = 0; i < 6; ++i) objects.push_back(Create("BLOCK", 4 + 9 * i, 6 + 5 * (i % 3), 10, 10));
   const TestRect strip{setup_.ViewLeft + 12, setup_.ViewTop + 4, setup_.ViewLeft + 52, setup_.ViewTop + 44};
-  TControlInfo info{};
-  info.Kind = ckFrameStrip;
-  info.X = strip.Left, info.Y = strip.Top;
-  info.Width = strip.Right - strip.Left, info.Height = strip.Bottom - strip.Top;
-  info.ImageId = "RED";
-  const int32_t control = Kobu_ControlCreate(canvas_, &info);
+  const int32_t control = CreateRedStrip(strip);
   ASSERT_GE(control, 1);
   ASSERT_EQ(Kobu_Update(), 0);
   for (size_t i = 0; i < objects.size(); ++i) Move(objects[i], 5 + 9 * static_cast<int32_t>(i), 8 + 5 * (i % 3));
@@ -214,6 +216,38 @@ TEST_F(Renderer, AControlDrawnInTheFrameOfMovesBeneathItShowsOverThem) {
       ASSERT_EQ(shown.At(x, y), expected) << "at " << x << ", " << y;
     }
   }
+}
+
+// A control over the view killed while objects move elsewhere in the view: its picture leaves
+// the window in the next frame (the frame picture is put back under it), though the view's
+// changes go onto the window before the transfer. Enough objects move that the update area is
+// copied through the window's mask.
+TEST_F(Renderer, AControlKilledWhileObjectsMoveLeavesTheWindowInTheNextFrame) {
+  StartCanvas();
+  const auto place = [](int32_t i, int32_t dy) { return std::pair{2 + 9 * (i % 2), 4 + dy + 12 * (i / 2)}; };
+  std::vector<int32_t> objects;
+  for (int32_t i = 0; i < 6; ++i)
+    objects.push_back(Create("BLOCK", place(i, 0).first, place(i, 0).second, 10, 10));
+  const TestRect strip{setup_.ViewLeft + 23, setup_.ViewTop + 4, setup_.ViewLeft + 63, setup_.ViewTop + 44};
+  const int32_t control = CreateRedStrip(strip);
+  ASSERT_GE(control, 1);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ASSERT_EQ(ReadWindow(canvas_).At(strip.Left + 5, strip.Top + 5), kRed);
+  const auto moveAll = [&](int32_t dy) {
+    for (int32_t i = 0; i < 6; ++i)
+      Move(objects[static_cast<size_t>(i)], place(i, dy).first, place(i, dy).second);
+  };
+  moveAll(1);  // a frame of moves only: the next starts from an empty update area
+  ASSERT_EQ(Kobu_Update(), 0);
+  ASSERT_EQ(Kobu_ControlKill(canvas_, control), 0);
+  moveAll(2);
+  ASSERT_EQ(Kobu_Update(), 0);
+  WindowPixels expected = model_->Compose();
+  for (int32_t y = strip.Top; y < strip.Bottom; ++y)
+    for (int32_t x = strip.Left; x < strip.Right; ++x)
+      expected.Colours[static_cast<size_t>(y) * expected.Width + x] =
+          model_->PictureColour(setup_.Frame, x, y);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
 }
 
 // Another canvas opens another archive, whose pictures of the same names look otherwise: the
