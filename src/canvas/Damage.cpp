@@ -121,6 +121,7 @@ bool MaskInUse(TVideoForm& form) {
     d.Mask.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(height), 0);
     d.Bands.assign(static_cast<size_t>(d.MaskWords) * static_cast<size_t>(BandOf(height - 1) + 1), 0);
     d.MaskBounds = Rect{};
+    d.Swept.Valid = false;
     d.Unflushed = Rect{};  // only a rebuild resizes: WorkBuffer is all background again
   }
   return true;
@@ -134,6 +135,7 @@ void GrowMaskBounds(TVideoForm::DamageList& d, const Rect& area) { d.MaskBounds 
 
 // Sets the mask's bits of area.
 void MarkRect(TVideoForm::DamageList& d, const Rect& area) {
+  d.Swept.Valid = false;
   SetRectBits(d.Mask.data(), static_cast<size_t>(d.MaskWords), area.Left, area.Top, area.Right, area.Bottom);
   SetBandBits(d, area, true);
 }
@@ -193,6 +195,7 @@ void RestoreUnmarked(TVideoForm& form, const Rect& box) {
     case Marked::Some:
       break;
   }
+  d.Swept.Valid = false;
   const auto rowRuns = [&](int32_t y, std::vector<int32_t>& runs) {
     uint64_t* row = MaskRow(d, y);
     AppendRuns(row, area.Left, area.Right, false, runs);
@@ -214,6 +217,7 @@ uint64_t MaskWordsOf(const Rect& r) {
 void ClearMask(TVideoForm& form) {
   TVideoForm::DamageList& d = form.DamageRects;
   form.FlushRestores();  // no restore is lost with its mark
+  d.Swept.Valid = false;
   if (d.Mask.empty() || d.MaskBounds.IsEmpty()) return;
   // Every bit goes: whole words of the rows are cleared, and a band row cleared for one
   // rectangle loses no bit that stays set.
@@ -305,6 +309,46 @@ void CopyFromTileRow(Pixel* to, const Pixel* tileRow, int32_t tileWidth, int32_t
     CopyPixelRun(to + x, tileRow + from, static_cast<size_t>(n));
     x += n;
     from = 0;
+  }
+}
+
+// Starts keeping the runs of a sweep of rows top .. bottom - 1.
+void BeginSwept(TVideoForm::DamageList::SweptRuns& s, int32_t top, int32_t bottom) {
+  s.Valid = false;
+  s.Top = top;
+  s.Found = 0;
+  s.Runs.clear();
+  s.RowStarts.clear();
+  s.OutOfRoom = s.RowStarts.capacity() < static_cast<size_t>(bottom - top) + 1;
+}
+
+void KeepRowStart(TVideoForm::DamageList::SweptRuns& s) {
+  if (!s.OutOfRoom) s.RowStarts.push_back(static_cast<uint32_t>(s.Runs.size()));
+}
+
+void KeepRun(TVideoForm::DamageList::SweptRuns& s, int32_t start, int32_t end) {
+  ++s.Found;
+  if (s.OutOfRoom || s.Runs.size() + 2 > s.Runs.capacity()) {
+    s.OutOfRoom = true;
+    return;
+  }
+  s.Runs.push_back(start);
+  s.Runs.push_back(end);
+}
+
+// Ends the sweep; all: it covered every mark of a mask of maskRows rows.
+void EndSwept(TVideoForm::DamageList::SweptRuns& s, int32_t maskRows, bool all) {
+  if (!s.OutOfRoom) {
+    s.RowStarts.push_back(static_cast<uint32_t>(s.Runs.size()));
+    s.Valid = all;
+    return;
+  }
+  // Room for any rows and twice these runs, for the sweeps to come; without it the view copy
+  // finds the runs itself.
+  try {
+    s.RowStarts.reserve(static_cast<size_t>(maskRows) + 1);
+    s.Runs.reserve(4 * s.Found);
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -479,15 +523,21 @@ void TVideoForm::FlushRestores() {
   uint64_t copied = 0;
   const BackgroundTiling& t = Tiling;
   const bool tiled = !t.Tile.IsEmpty();
+  DamageList::SweptRuns& swept = d.Swept;
+  BeginSwept(swept, area.Top, area.Bottom);
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     Pixel* to = WorkBuffer.Row(y);
     const Pixel* from = BackgroundBuffer.Row(y);
     const Pixel* tileRow = tiled ? t.Tile.Row(y % t.Tile.Height()) : nullptr;
     const uint8_t* cells =
-        tiled && t.AnyStamped ? t.Stamped.data() + static_cast<size_t>(y / BackgroundTiling::kCell) * t.Columns : nullptr;
+        tiled && t.AnyStamped
+            ? t.Stamped.data() + static_cast<size_t>(y / BackgroundTiling::kCell) * t.Columns
+            : nullptr;
     // As in the copies of the view: the rows below are asked for while this one is restored.
     Pixel* ahead = y + kRowsAhead < area.Bottom ? WorkBuffer.Row(y + kRowsAhead) : nullptr;
+    KeepRowStart(swept);
     ForEachRun(MaskRow(d, y), area.Left, area.Right, true, [&](int32_t start, int32_t end) {
+      KeepRun(swept, start, end);
       if (ahead != nullptr) PrefetchRunEnds(ahead, start, end);
       if (tileRow != nullptr && (cells == nullptr || !StampedBetween(cells, start, end))) {
         CopyFromTileRow(to, tileRow, t.Width, start, end);
@@ -497,6 +547,7 @@ void TVideoForm::FlushRestores() {
       copied += static_cast<uint64_t>(end - start);
     });
   }
+  EndSwept(swept, d.MaskHeight, Intersection(d.MaskBounds, area) == d.MaskBounds);
   Counters.Restored += copied;
 }
 

@@ -145,6 +145,26 @@ template <class RowCopier>
 uint64_t CopyRestoredRows(TVideoForm& form, const Rect& visible, RowCopier&& rowCopier) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
   uint64_t copied = 0;
+  const TVideoForm::DamageList::SweptRuns& swept = form.DamageRects.Swept;
+  if (swept.Valid) {
+    // The runs as the restore sweep found them: every run of the mask, cut to the columns.
+    const int32_t left = visible.Left + m.Left, right = visible.Left + m.Right;
+    const auto rows = static_cast<int32_t>(swept.RowStarts.size()) - 1;
+    for (int32_t y = m.Top; y < m.Bottom; ++y) {
+      auto copy = rowCopier(y);
+      const int32_t row = visible.Top + y - swept.Top;
+      if (row < 0 || row >= rows) continue;
+      for (uint32_t i = swept.RowStarts[row]; i < swept.RowStarts[row + 1]; i += 2) {
+        const int32_t start = std::max(swept.Runs[i], left), end = std::min(swept.Runs[i + 1], right);
+        if (start >= end) continue;
+        copy(start - visible.Left, end - visible.Left);
+        copied += static_cast<uint64_t>(end - start);
+      }
+    }
+    m.Forget();
+    form.RestoredMarksPending = false;
+    return copied;
+  }
   for (int32_t y = m.Top; y < m.Bottom; ++y) {
     const uint64_t* row = form.RestoreMaskRow(visible.Top + y);
     auto copy = rowCopier(y);

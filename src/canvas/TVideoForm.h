@@ -217,7 +217,21 @@ class TVideoForm {
     static constexpr int32_t kBandShift = 3;
     LargeVector<uint64_t> Bands;
     Rect MaskBounds;  // where bits may be set
-    Rect Unflushed;   // where named pixels may wait for FlushRestores
+    // The runs of the mask the last restore sweep found, row by row, kept for the view copy,
+    // which reads the same marks. Valid while they are all the mask's runs: the sweep covered
+    // every mark, and none was made or cleared since. They are kept only in the room there
+    // is, which a sweep that runs out makes for the next, so that a steady frame allocates
+    // nothing.
+    struct SweptRuns {
+      bool Valid = false;
+      bool OutOfRoom = false;
+      int32_t Top = 0;                  // the first row swept
+      size_t Found = 0;                 // runs the sweep found
+      std::vector<int32_t> Runs;        // each run's first column and the one past its last
+      std::vector<uint32_t> RowStarts;  // where each row's runs start in Runs, and the end
+    };
+    SweptRuns Swept;
+    Rect Unflushed;  // where named pixels may wait for FlushRestores
     std::vector<Rect> Open, Next;
     std::vector<int32_t> Runs;
     // Restores numbered as they are made: how many so far, how many when the damage was last
