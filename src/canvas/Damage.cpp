@@ -573,7 +573,7 @@ void TVideoForm::InvalidateChangedArea(const Rect& box) {
   const uint64_t before = GetWindow().UpdateChanges();
   InvalidateWorkspaceRect(box);
   if (GetWindow().UpdateChanges() != before) ++u.Named;
-  if (!(ScreenShift == u.Shift)) u.Known = false;
+  if (ScreenShift != u.Shift) u.Known = false;
 }
 
 bool TVideoForm::UpdateHoldsOnlyChanges() {
