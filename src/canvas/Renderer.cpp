@@ -140,7 +140,8 @@ uint64_t CopyMaskRows(TVideoForm::ViewCopyMask& m, RowCopier&& rowCopier) {
 
 // The same for the restore mask's marks pending for CopyMask (which then holds none of its
 // own), read where they are: in the view visible (the marks' RestoredMarksView) of the
-// workspace. The restore mask keeps them; the pending marks are taken.
+// workspace, or as the restore sweep kept them while those are all the mask's runs. The
+// restore mask keeps them; the pending marks are taken.
 template <class RowCopier>
 uint64_t CopyRestoredRows(TVideoForm& form, const Rect& visible, RowCopier&& rowCopier) {
   TVideoForm::ViewCopyMask& m = form.CopyMask;
