@@ -336,18 +336,20 @@ void KeepRun(TVideoForm::DamageList::SweptRuns& s, int32_t start, int32_t end) {
   s.Runs.push_back(end);
 }
 
-// Ends the sweep; all: it covered every mark of a mask of maskRows rows.
-void EndSwept(TVideoForm::DamageList::SweptRuns& s, int32_t maskRows, bool all) {
+// Ends the sweep; all: it covered every mark of a mask of maskRows rows and maskWords words.
+void EndSwept(TVideoForm::DamageList::SweptRuns& s, int32_t maskRows, size_t maskWords, bool all) {
   if (!s.OutOfRoom) {
     s.RowStarts.push_back(static_cast<uint32_t>(s.Runs.size()));
     s.Valid = all;
     return;
   }
-  // Room for any rows and twice these runs, for the sweeps to come; without it the view copy
-  // finds the runs itself.
+  // Room for any rows and twice these runs, for the sweeps to come, but for no more runs than
+  // the mask has words: with more, finding them again in the mask costs no more than reading
+  // them. Without the room the view copy finds the runs itself.
+  if (s.Found > maskWords) return;
   try {
     s.RowStarts.reserve(static_cast<size_t>(maskRows) + 1);
-    s.Runs.reserve(4 * s.Found);
+    s.Runs.reserve(2 * std::min(2 * s.Found, maskWords));
   } catch (const std::bad_alloc&) {
   }
 }
@@ -547,7 +549,7 @@ void TVideoForm::FlushRestores() {
       copied += static_cast<uint64_t>(end - start);
     });
   }
-  EndSwept(swept, d.MaskHeight, Intersection(d.MaskBounds, area) == d.MaskBounds);
+  EndSwept(swept, d.MaskHeight, d.Mask.size(), Intersection(d.MaskBounds, area) == d.MaskBounds);
   Counters.Restored += copied;
 }
 
