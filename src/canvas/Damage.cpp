@@ -491,10 +491,10 @@ void TVideoForm::WidenDamage() {
   }
 }
 
-bool TVideoForm::ChangesMeet(const Rect& box) const {
+int32_t TVideoForm::FirstChangedRow(const Rect& box) const {
   const DamageList& d = DamageRects;
   const Rect area = Intersection(box, d.MaskBounds);
-  if (area.IsEmpty()) return false;
+  if (area.IsEmpty()) return box.Bottom;
   const RowWords w = WordsOf(area.Left, area.Right);
   const auto meets = [&](const uint64_t* row) {
     if ((row[w.First] & w.FirstBits) != 0 || (row[w.Last] & w.LastBits) != 0) return true;
@@ -508,9 +508,9 @@ bool TVideoForm::ChangesMeet(const Rect& box) const {
     const int32_t top = std::max(area.Top, b << DamageList::kBandShift);
     const int32_t bottom = std::min(area.Bottom, (b + 1) << DamageList::kBandShift);
     for (int32_t y = top; y < bottom; ++y)
-      if (meets(RestoreMaskRow(y))) return true;
+      if (meets(RestoreMaskRow(y))) return y;
   }
-  return false;
+  return box.Bottom;
 }
 
 void TVideoForm::FlushRestores() {

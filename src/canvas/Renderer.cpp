@@ -396,10 +396,12 @@ void PrefetchRows(const Bitmap& buffer, const Rect& box) {
 }
 
 // In a narrow pass: the frame (area src of source, key colour key) drawn onto box only where
-// the restore mask names pixels. Every object on such a pixel is dirty, so the pixel gets
-// the background and every object on it, in order; elsewhere WorkBuffer keeps its picture.
-void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect& src, Pixel key, const Rect& box) {
-  const Rect area = Intersection(box, form.DamageRects.MaskBounds);
+// the restore mask names pixels, from row top on (above it the mask names none of box).
+// Every object on such a pixel is dirty, so the pixel gets the background and every object on
+// it, in order; elsewhere WorkBuffer keeps its picture.
+void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect& src, Pixel key,
+                            const Rect& box, int32_t top) {
+  const Rect area = Intersection(Rect{box.Left, top, box.Right, box.Bottom}, form.DamageRects.MaskBounds);
   if (area.IsEmpty()) return;
   const uint64_t* rows = form.RestoreMaskRow(area.Top);
   const size_t words = static_cast<size_t>(form.DamageRects.MaskWords);
@@ -408,8 +410,8 @@ void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect&
   for (int32_t left = area.Left; left < area.Right; left += 64) {
     const int32_t count = std::min(64, area.Right - left);
     const Rect from{left + dx, area.Top + dy, left + count + dx, area.Bottom + dy};
-    drawn += form.WorkBuffer.Canvas().DrawKeyedThroughMask(left, area.Top, source, from, key, {rows, words, left},
-                                                           form.DrawColumns);
+    drawn += form.WorkBuffer.Canvas().DrawKeyedThroughMask(left, area.Top, source, from, key,
+                                                           {rows, words, left}, form.DrawColumns);
   }
   form.Counters.SpritesDrawn += drawn;
 }
@@ -425,16 +427,18 @@ Bitmap& DrawFrameIntoScratch(TVideoForm& form, const TObjectRow& row, const Rect
   return sprite;
 }
 
-// The frame of a narrow pass, from the picture's pixels or through SpriteScratch.
-void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& frame, const Rect& box) {
+// The frame of a narrow pass from row top on, from the picture's pixels or through
+// SpriteScratch.
+void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& frame, const Rect& box,
+                             int32_t top) {
   Rect src = frame;
   if (const Surface* source = FrameSurface(row, frame, src)) {
-    DrawFrameWithinChanges(form, *source, src, source->GetPixel(src.Left, src.Bottom - 1), box);
+    DrawFrameWithinChanges(form, *source, src, source->GetPixel(src.Left, src.Bottom - 1), box, top);
     return;
   }
   const Bitmap& sprite = DrawFrameIntoScratch(form, row, frame);
   const Surface& pixels = sprite.Canvas();
-  DrawFrameWithinChanges(form, pixels, sprite.Bounds(), pixels.GetPixel(0, row.Height - 1), box);
+  DrawFrameWithinChanges(form, pixels, sprite.Bounds(), pixels.GetPixel(0, row.Height - 1), box, top);
 }
 
 // Drawing one object: its frame into SpriteScratch, then with the frame's key colour (its
@@ -453,9 +457,10 @@ void DrawObject(TVideoForm& form, int32_t n, bool narrow) {
   const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
   if (narrow) {
     // Most objects a change reached lie beside what changed: their rows are not asked for.
-    if (form.ChangesMeet(box)) {
-      PrefetchRows(form.WorkBuffer, box);
-      DrawObjectWithinChanges(form, row, frame, box);
+    // The others are drawn from the first row the changes reach.
+    if (const int32_t top = form.FirstChangedRow(box); top < box.Bottom) {
+      PrefetchRows(form.WorkBuffer, Rect{box.Left, top, box.Right, box.Bottom});
+      DrawObjectWithinChanges(form, row, frame, box, top);
     }
     form.Objects.SetDirty(n, false);
     return;

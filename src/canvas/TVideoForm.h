@@ -178,8 +178,9 @@ class TVideoForm {
   // cycle had never been narrow.
   void WidenDamage();
   bool NarrowCycle() const { return DamageRects.Narrow; }
-  // Whether the restore mask names any pixel of box, and its row y (within the mask).
-  bool ChangesMeet(const Rect& box) const;
+  // The first row of box in which the restore mask names a pixel of box; box.Bottom when it
+  // names none. RestoreMaskRow(y) is the mask's row y.
+  int32_t FirstChangedRow(const Rect& box) const;
   const uint64_t* RestoreMaskRow(int32_t y) const {
     return DamageRects.Mask.data() + static_cast<size_t>(y) * DamageRects.MaskWords;
   }
