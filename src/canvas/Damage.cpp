@@ -299,6 +299,33 @@ void RestoreObject(TVideoForm& form, int32_t id, bool reached, bool narrow) {
   objects.Rows[id].RestoredBox = box;
 }
 
+// RestoreObject of an object that a walk in a narrow cycle reached and found clean: it keeps
+// its pixels and becomes dirty, and its box joins the damage. The same steps in the same
+// order, written out for the walk, which takes hundreds of them a frame.
+inline void RestoreReachedNarrowly(TVideoForm& form, int32_t id) {
+  ObjectTable& objects = form.Objects;
+  TObjectRow& row = objects.Rows[id];
+  const Rect box = ObjectBox(row);
+  objects.States[id] |= ObjectTable::kDirty;  // live and clean: it was queued
+  ++objects.DirtyObjects;
+  TLayerRow& layer = objects.Layers[row.Layer];
+  layer.Dirty = true;
+  if (row.ListedDirtyIn != row.Layer) {
+    layer.DirtyObjects.push_back(id);
+    row.ListedDirtyIn = row.Layer;
+  }
+  if (box.IsEmpty()) return;
+  TVideoForm::DamageList& d = form.DamageRects;
+  if (d.Saturated) {
+    d.Bounds = BoundingUnion(d.Bounds, box);
+  } else {
+    d.Bounds = d.Rects.empty() ? box : BoundingUnion(d.Bounds, box);
+    d.Rects.push_back(box);
+  }
+  row.RestoreNumber = ++d.Restores;
+  row.RestoredBox = box;
+}
+
 // Columns start .. end - 1 of a row's background from the row of the doubled tile shown in that
 // row (the tile lies side by side from column 0): in pieces of up to the doubled row's width,
 // each of which ends on a tile's edge, so that the next starts at the row's start.
@@ -618,7 +645,7 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
     // left, and now that it changes itself they are restored and redrawn.
     MarkChangedArea(ObjectBox(Objects.Rows[id]));
   }
-  RedrawFlags |= rfObjects;
+  RedrawFlags |= rfObjects;  // for the walk's restores too
   // Once every object is dirty the walk would only meet objects restored already.
   if (Objects.AllDirty()) return;
   // Breadth first through the overlap graph, in a queue of our own so that no scene can
@@ -653,7 +680,11 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
       }
       const int32_t j = queue[next++];
       states[j] &= static_cast<uint8_t>(~ObjectTable::kQueued);
-      RestoreObject(*this, j, /*reached*/ true, narrow);
+      if (narrow) {
+        RestoreReachedNarrowly(*this, j);
+      } else {
+        RestoreObject(*this, j, /*reached*/ true, narrow);
+      }
       queueClean(Objects.Rows[j].Overlaps);
     }
   } catch (...) {
