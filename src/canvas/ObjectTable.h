@@ -27,9 +27,11 @@ constexpr int32_t kLayerCount = 17;
 
 // Objects overlap when they share at least one pixel; objects that only touch do not, and an
 // empty box meets nothing.
+// All eight tests are made (no early way out): which boxes meet follows no pattern, and the
+// branches would mostly be mispredicted.
 inline bool BoxesOverlap(const Rect& a, const Rect& b) {
-  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom && a.Left < a.Right &&
-         b.Left < b.Right && a.Top < a.Bottom && b.Top < b.Bottom;
+  return (a.Left < b.Right) & (b.Left < a.Right) & (a.Top < b.Bottom) & (b.Top < a.Bottom) & (a.Left < a.Right) &
+         (b.Left < b.Right) & (a.Top < a.Bottom) & (b.Top < b.Bottom);
 }
 
 // Rectangles by the 32 x 32 cells of the plane they cover, the cells hashed into a fixed
@@ -216,9 +218,9 @@ class BoxIndex {
     }
     const auto visitCell = [&](const Cell& cell, int32_t cx, int32_t cy) {
       ForEach(cell, [&](const Entry& e) {
-        const bool first = std::max(e.Box.Left >> kCellShift, q.Left) == cx &&
-                           std::max(e.Box.Top >> kCellShift, q.Top) == cy;
-        if (first && BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
+        const bool first = (std::max(e.Box.Left >> kCellShift, q.Left) == cx) &
+                           (std::max(e.Box.Top >> kCellShift, q.Top) == cy);
+        if (first & BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
       });
     };
     // The cells are found a few at a time, and the blocks of their further entries asked for
