@@ -249,8 +249,14 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
         __builtin_prefetch(fromAhead + start);
         __builtin_prefetch(fromAhead + end - 1);
       }
+      if (straight) {
+        // Both copies in one pass over the run: each load is stored twice.
+        CopyPixelRunTwice(toScreen + start, toWindow + start, from + start, n);
+        onWindow += n;
+        return;
+      }
       CopyPixelRun(toScreen + start, from + start, n);
-      if (!straight && !ClearIfAllSet(marked, left + start, left + end)) return;  // the transfer copies it
+      if (!ClearIfAllSet(marked, left + start, left + end)) return;  // the transfer copies it
       CopyPixelRun(toWindow + start, from + start, n);
       onWindow += n;
     };

@@ -45,9 +45,35 @@ __attribute__((target("avx2"))) void CopyBackwardAvx2(unsigned char* to, const u
   if (left > 32) Copy32Avx2(to + left - 32, from + left - 32);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), head);
 }
+
+// count (at least 8) pixels onto two rows at once, eight at a time, each load stored twice;
+// the last eight are loaded first and stored last, over the tail.
+__attribute__((target("avx2"))) void CopyTwiceAvx2(Pixel* to, Pixel* also, const Pixel* from, size_t count) {
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8));
+  for (size_t i = 0; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + i), v);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + count - 8), last);
+}
 #endif
 
 }  // namespace
+
+void CopyPixelRunTwice(Pixel* to, Pixel* also, const Pixel* from, size_t count) {
+#if defined(KOBU_BACKWARD_AVX2)
+  const bool stalls = count * sizeof(Pixel) >= kStallingRunBytes &&
+                      (StallingDistance(to, from) || StallingDistance(also, from));
+  if (count >= 8 && !stalls && HasAvx2()) {
+    CopyTwiceAvx2(to, also, from, count);
+    return;
+  }
+#endif
+  CopyPixelRun(to, from, count);
+  CopyPixelRun(also, from, count);
+}
 
 void CopyPixelRunBackward(Pixel* to, const Pixel* from, size_t count) {
 #if defined(KOBU_BACKWARD_AVX2)

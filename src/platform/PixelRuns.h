@@ -35,6 +35,9 @@ inline void CopyPixelRun(Pixel* to, const Pixel* from, size_t count) {
   }
 }
 
+// count pixels from from onto both to and also, reading them once; no two runs may overlap.
+void CopyPixelRunTwice(Pixel* to, Pixel* also, const Pixel* from, size_t count);
+
 // Asks for the lines at both ends of pixels start .. end - 1 of a row, to be written soon (the
 // copies of short runs far apart wait for their destination lines one after the other).
 inline void PrefetchRunEnds(const Pixel* row, int32_t start, int32_t end) {

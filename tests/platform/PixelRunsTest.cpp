@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Bitmap.h"
+#include "platform/PixelRuns.h"
 #include "platform/Surface.h"
 
 namespace kobu {
@@ -68,6 +69,34 @@ TEST(PixelRuns, CopiesWithinOnePictureAtShortPageDistances) {
           const Pixel want = inside ? Pattern(x - c.Shift, y - down, 3) : Pattern(x, y, 3);
           ASSERT_EQ(b.Row(y)[x], want) << "width " << c.Width << " shift " << c.Shift << " down " << down;
         }
+      }
+    }
+  }
+}
+
+TEST(PixelRuns, CopiesOneRunOntoTwoPictures) {
+  // Runs shorter than a vector, of whole vectors and between, and long ones at the distances
+  // that stall: both destinations take exactly the run, and nothing beside it changes.
+  Bitmap source(kWidth, kHeight);
+  Paint(source, 4);
+  for (const RunCase& c : kCases) {
+    for (const int32_t width : {c.Width, c.Width % 24 + 1}) {
+      if (width + 80 > kWidth) continue;
+      Bitmap first(kWidth, kHeight), second(kWidth, kHeight);
+      Paint(first, 5);
+      Paint(second, 6);
+      const int32_t sx = 40, dx = 40 + c.Shift;
+      CopyPixelRunTwice(first.Row(3) + dx, second.Row(3) + dx + 1, source.Row(3) + sx,
+                        static_cast<size_t>(width));
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const Pixel onFirst = x >= dx && x < dx + width ? Pattern(x - c.Shift, 3, 4) : Pattern(x, 3, 5);
+        const Pixel onSecond = x > dx && x <= dx + width ? Pattern(x - 1 - c.Shift, 3, 4) : Pattern(x, 3, 6);
+        ASSERT_EQ(first.Row(3)[x], onFirst) << "width " << width << " shift " << c.Shift << " at " << x;
+        ASSERT_EQ(second.Row(3)[x], onSecond) << "width " << width << " shift " << c.Shift << " at " << x;
+      }
+      for (const int32_t y : {2, 4}) {
+        ASSERT_EQ(first.Row(y)[dx], Pattern(dx, y, 5));
+        ASSERT_EQ(second.Row(y)[dx + 1], Pattern(dx + 1, y, 6));
       }
     }
   }
