@@ -58,9 +58,30 @@ __attribute__((target("avx2"))) void CopyTwiceAvx2(Pixel* to, Pixel* also, const
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + count - 8), last);
 }
+
+// count (at least 8) pixels, eight at a time; the last eight are loaded first and stored
+// last, over the tail.
+__attribute__((target("avx2"))) void CopyOnceAvx2(Pixel* to, const Pixel* from, size_t count) {
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8));
+  for (size_t i = 0; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
+}
 #endif
 
 }  // namespace
+
+void CopyShortPixelRun(Pixel* to, const Pixel* from, size_t count) {
+#if defined(KOBU_BACKWARD_AVX2)
+  if (count >= 8 && HasAvx2()) {
+    CopyOnceAvx2(to, from, count);
+    return;
+  }
+#endif
+  std::memcpy(to, from, count * sizeof(Pixel));
+}
 
 void CopyPixelRunTwice(Pixel* to, Pixel* also, const Pixel* from, size_t count) {
 #if defined(KOBU_BACKWARD_AVX2)

@@ -25,10 +25,16 @@ inline bool StallingDistance(const void* to, const void* from) {
 // count pixels (at least kStallingRunBytes' worth) from the end down; the runs must not overlap.
 void CopyPixelRunBackward(Pixel* to, const Pixel* from, size_t count);
 
+// A run shorter than kStallingRunBytes; the runs must not overlap. A few vector moves: the
+// library's copy spends about as long again choosing how to copy a run this short.
+void CopyShortPixelRun(Pixel* to, const Pixel* from, size_t count);
+
 // count pixels from from onto to; the two runs must not overlap.
 inline void CopyPixelRun(Pixel* to, const Pixel* from, size_t count) {
   const size_t bytes = count * sizeof(Pixel);
-  if (bytes >= kStallingRunBytes && StallingDistance(to, from)) {
+  if (bytes < kStallingRunBytes) {
+    CopyShortPixelRun(to, from, count);
+  } else if (StallingDistance(to, from)) {
     CopyPixelRunBackward(to, from, count);
   } else {
     std::memcpy(to, from, bytes);
