@@ -593,6 +593,7 @@ void TVideoForm::KillObject(int32_t n) {
   Objects.CheckGone(n);
 }
 
+// RestoreReachedNarrowly (canvas/Damage.cpp) takes the same steps, written out for the walk.
 void TVideoForm::MarkObjectDirty(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   Objects.SetDirty(n, true);

@@ -26,9 +26,8 @@ namespace kobu {
 constexpr int32_t kLayerCount = 17;
 
 // Objects overlap when they share at least one pixel; objects that only touch do not, and an
-// empty box meets nothing.
-// All eight tests are made (no early way out): which boxes meet follows no pattern, and the
-// branches would mostly be mispredicted.
+// empty box meets nothing. All eight tests are made, with no early way out: which boxes meet
+// follows no pattern, and the branches would often be mispredicted.
 inline bool BoxesOverlap(const Rect& a, const Rect& b) {
   return (a.Left < b.Right) & (b.Left < a.Right) & (a.Top < b.Bottom) & (b.Top < a.Bottom) & (a.Left < a.Right) &
          (b.Left < b.Right) & (a.Top < a.Bottom) & (b.Top < b.Bottom);

@@ -7,14 +7,14 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define KOBU_BACKWARD_AVX2 1
+#define KOBU_PIXEL_RUNS_AVX2 1
 #endif
 
 namespace kobu {
 
 namespace {
 
-#if defined(KOBU_BACKWARD_AVX2)
+#if defined(KOBU_PIXEL_RUNS_AVX2)
 __attribute__((target("avx2"), always_inline)) inline void Copy32Avx2(unsigned char* to,
                                                                       const unsigned char* from) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
@@ -46,37 +46,27 @@ __attribute__((target("avx2"))) void CopyBackwardAvx2(unsigned char* to, const u
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), head);
 }
 
-// count (at least 8) pixels onto two rows at once, eight at a time, each load stored twice;
-// the last eight are loaded first and stored last, over the tail.
-__attribute__((target("avx2"))) void CopyTwiceAvx2(Pixel* to, Pixel* also, const Pixel* from, size_t count) {
+// count (at least 8) pixels eight at a time onto to, and with Twice onto also as well, each
+// load stored onto each; the last eight are loaded first and stored last, over the tail.
+template <bool Twice>
+__attribute__((target("avx2"))) void CopyEightsAvx2(Pixel* to, Pixel* also, const Pixel* from, size_t count) {
   const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8));
   for (size_t i = 0; i + 8 <= count; i += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + i), v);
+    if constexpr (Twice) _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + i), v);
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + count - 8), last);
-}
-
-// count (at least 8) pixels, eight at a time; the last eight are loaded first and stored
-// last, over the tail.
-__attribute__((target("avx2"))) void CopyOnceAvx2(Pixel* to, const Pixel* from, size_t count) {
-  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8));
-  for (size_t i = 0; i + 8 <= count; i += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
-  }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
+  if constexpr (Twice) _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + count - 8), last);
 }
 #endif
 
 }  // namespace
 
 void CopyShortPixelRun(Pixel* to, const Pixel* from, size_t count) {
-#if defined(KOBU_BACKWARD_AVX2)
+#if defined(KOBU_PIXEL_RUNS_AVX2)
   if (count >= 8 && HasAvx2()) {
-    CopyOnceAvx2(to, from, count);
+    CopyEightsAvx2<false>(to, nullptr, from, count);
     return;
   }
 #endif
@@ -84,11 +74,11 @@ void CopyShortPixelRun(Pixel* to, const Pixel* from, size_t count) {
 }
 
 void CopyPixelRunTwice(Pixel* to, Pixel* also, const Pixel* from, size_t count) {
-#if defined(KOBU_BACKWARD_AVX2)
+#if defined(KOBU_PIXEL_RUNS_AVX2)
   const bool stalls = count * sizeof(Pixel) >= kStallingRunBytes &&
                       (StallingDistance(to, from) || StallingDistance(also, from));
   if (count >= 8 && !stalls && HasAvx2()) {
-    CopyTwiceAvx2(to, also, from, count);
+    CopyEightsAvx2<true>(to, also, from, count);
     return;
   }
 #endif
@@ -97,7 +87,7 @@ void CopyPixelRunTwice(Pixel* to, Pixel* also, const Pixel* from, size_t count) 
 }
 
 void CopyPixelRunBackward(Pixel* to, const Pixel* from, size_t count) {
-#if defined(KOBU_BACKWARD_AVX2)
+#if defined(KOBU_PIXEL_RUNS_AVX2)
   if (HasAvx2()) {
     CopyBackwardAvx2(reinterpret_cast<unsigned char*>(to), reinterpret_cast<const unsigned char*>(from),
                      count * sizeof(Pixel));
