@@ -64,6 +64,22 @@ size_t LayerList::RunFor(const LayerEntry& e) const {
   return after == 0 ? 0 : after - 1;
 }
 
+size_t LayerList::RunFor(const LayerEntry& e, size_t guess) const {
+  // The guess is right when e does not come before its first entry, nor after the next one's.
+  const bool fits = guess < runs_.size() && (guess == 0 || !LayerOrder{}(e, firsts_[guess])) &&
+                    (guess + 1 == runs_.size() || LayerOrder{}(e, firsts_[guess + 1]));
+  return fits ? guess : RunFor(e);
+}
+
+void LayerList::PrefetchRun(size_t k) const {
+  if (k >= runs_.size()) return;
+  __builtin_prefetch(&firsts_[k]);
+  __builtin_prefetch(&firsts_[k] + 1);
+  const Run& run = runs_[k];
+  const char* bytes = reinterpret_cast<const char*>(run.data());
+  for (size_t at = 0; at < run.size() * sizeof(LayerEntry); at += 64) __builtin_prefetch(bytes + at);
+}
+
 void LayerList::Prepare(size_t spares) {
   if (spare_.capacity() < spares + kSpareRuns) spare_.reserve(2 * spares + kSpareRuns);
   while (spare_.size() < spares) {
@@ -86,26 +102,28 @@ void LayerList::GiveBack(Run& run) {
   if (spare_.size() < spare_.capacity()) spare_.push_back(std::move(run));
 }
 
-void LayerList::InsertPrepared(const LayerEntry& e) {
+size_t LayerList::InsertPrepared(const LayerEntry& e) {
   ++count_;
   if (runs_.empty()) {
     runs_.push_back(TakeSpare());
     runs_.front().push_back(e);
     firsts_.push_back(e);
-    return;
+    return 0;
   }
   const size_t k = RunFor(e);
   Run& run = runs_[k];
   run.insert(LowerBound(run, e), e);
   firsts_[k] = run.front();
-  if (run.size() <= kMostInRun) return;
+  if (run.size() <= kMostInRun) return k;
   // The upper half goes to a run of its own after this one.
   Run upper = TakeSpare();
   const auto half = run.begin() + static_cast<std::ptrdiff_t>(run.size() / 2);
   upper.assign(half, run.end());
   run.erase(half, run.end());
+  const bool upperHalf = !LayerOrder{}(e, upper.front());
   firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(k) + 1, upper.front());
   runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(upper));
+  return upperHalf ? k + 1 : k;
 }
 
 void LayerList::RemoveRun(size_t k) {
@@ -131,7 +149,7 @@ void LayerList::EraseAt(size_t k, Run::iterator at) {
   }
 }
 
-void LayerList::Insert(const LayerEntry& e) {
+size_t LayerList::Insert(const LayerEntry& e) {
   // Spare runs for half as many runs again, and at least as many as the entries could fill
   // at a quarter full: as objects move about, runs fill up and split more often than they
   // empty, and the splits then take no new memory in the frames of a moving scene.
@@ -141,7 +159,7 @@ void LayerList::Insert(const LayerEntry& e) {
   // move the arrays either.
   if (runs_.capacity() < count_ / 16 + 8) runs_.reserve(count_ / 8 + 8);
   if (firsts_.capacity() < count_ / 16 + 8) firsts_.reserve(count_ / 8 + 8);
-  InsertPrepared(e);
+  return InsertPrepared(e);
 }
 
 bool LayerList::Erase(const LayerEntry& e) {
@@ -153,9 +171,9 @@ bool LayerList::Erase(const LayerEntry& e) {
   return true;
 }
 
-bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
+bool LayerList::Move(const LayerEntry& from, const LayerEntry& to, size_t& guess) {
   if (runs_.empty()) return false;
-  const size_t k = RunFor(from);
+  const size_t k = RunFor(from, guess);
   Run& run = runs_[k];
   const auto at = Find(run, from);
   if (at == run.end()) return false;
@@ -164,7 +182,7 @@ bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
   if (!here || (k + 1 < runs_.size() && !LayerOrder{}(to, firsts_[k + 1]))) {
     Prepare(1);
     EraseAt(k, at);
-    InsertPrepared(to);
+    guess = InsertPrepared(to);
     return true;
   }
   // Within the run: the entries between the old place and the new one shift by one.
@@ -177,6 +195,7 @@ bool LayerList::Move(const LayerEntry& from, const LayerEntry& to) {
     *place = to;
   }
   firsts_[k] = run.front();
+  guess = k;
   return true;
 }
 

@@ -72,6 +72,7 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   CheckedAdd(y, Objects.Rows[n].Height);
   Objects.PrefetchNeighbours(n);
   const TObjectRow& row = Objects.Rows[n];
+  Objects.Layers[row.Layer].Objects.PrefetchRun(row.LayerRun);
   const Rect to{x, y, x + row.Width, y + row.Height};
   PrefetchMove(ObjectBox(row), to);
   Objects.Boxes.PrefetchCells(to);

@@ -661,7 +661,8 @@ void TVideoForm::InsertInLayer(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
   row.LayerStamp = Objects.NextLayerStamp++;
-  Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
+  const size_t run = Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
+  row.LayerRun = static_cast<uint32_t>(run);
 }
 
 void TVideoForm::RemoveFromLayer(int32_t n) {
@@ -676,7 +677,9 @@ void TVideoForm::ResortInLayer(int32_t n) {
   const LayerEntry old{row.LayerKey, row.LayerStamp, n};
   const LayerEntry now{static_cast<int64_t>(row.Y) + row.Baseline, Objects.NextLayerStamp, n};
   LayerList& layer = Objects.Layers[row.Layer].Objects;
-  if (!layer.Move(old, now)) layer.Insert(now);
+  size_t run = row.LayerRun;
+  if (!layer.Move(old, now, run)) run = layer.Insert(now);
+  row.LayerRun = static_cast<uint32_t>(run);
   row.LayerKey = now.Key;
   row.LayerStamp = now.Stamp;
   ++Objects.NextLayerStamp;

@@ -117,6 +117,7 @@ class LayerList {
     Iterator() = default;
     Iterator(const std::vector<Run>* runs, size_t run, size_t at) : runs_(runs), run_(run), at_(at) {}
     int32_t operator*() const { return (*runs_)[run_][at_].Object; }
+    size_t RunIndex() const { return run_; }  // the run of the entry it is at
     Iterator& operator++() {
       if (++at_ == (*runs_)[run_].size()) ++run_, at_ = 0;
       return *this;
@@ -137,13 +138,18 @@ class LayerList {
   Iterator end() const { return Iterator(&runs_, runs_.size(), 0); }
   bool empty() const { return count_ == 0; }
   size_t size() const { return count_; }
-  // Puts e in its place; on failure (memory) nothing changes.
-  void Insert(const LayerEntry& e);
+  // Puts e in its place; on failure (memory) nothing changes. Returns the run it went into:
+  // a guess where to look for it next (runs come and go, so it may be wrong by then).
+  size_t Insert(const LayerEntry& e);
   // False when e is not there. Allocates nothing.
   bool Erase(const LayerEntry& e);
   // Gives the entry from the value to and its place in the order; false (and no change) when
-  // from is not there. On failure (memory) nothing changes.
-  bool Move(const LayerEntry& from, const LayerEntry& to);
+  // from is not there. On failure (memory) nothing changes. guess is the run from may be in;
+  // it becomes the run to went into.
+  bool Move(const LayerEntry& from, const LayerEntry& to, size_t& guess);
+  // Asks for run k and its first entries, where a move will look for an entry guessed there:
+  // in a large scene they have left the cache, and a search would wait for them one by one.
+  void PrefetchRun(size_t k) const;
   // Whether the runs hold what they should: each sorted, none empty, in order one after the
   // other, their first entries kept again and counted right (for the debug checks).
   bool Sound() const;
@@ -151,10 +157,12 @@ class LayerList {
  private:
   static constexpr size_t kMostInRun = 64;
   size_t RunFor(const LayerEntry& e) const;  // the run e belongs in; runs_ is not empty
-  void Prepare(size_t spares);               // the memory one insertion may need, and spare runs
-  void InsertPrepared(const LayerEntry& e);  // after Prepare: allocates nothing
-  Run TakeSpare();                           // after Prepare: a run with room for kMostInRun + 1
-  void GiveBack(Run& run);                   // keeps its memory when there is room for it
+  // The same, with run guess looked at first.
+  size_t RunFor(const LayerEntry& e, size_t guess) const;
+  void Prepare(size_t spares);                 // the memory one insertion may need, and spare runs
+  size_t InsertPrepared(const LayerEntry& e);  // after Prepare: allocates nothing; the run e is in
+  Run TakeSpare();                             // after Prepare: a run with room for kMostInRun + 1
+  void GiveBack(Run& run);                     // keeps its memory when there is room for it
   void EraseAt(size_t k, Run::iterator at);
   void RemoveRun(size_t k);
 
@@ -332,6 +340,7 @@ struct alignas(64) TObjectRow {
   // The picture of a popup, hint, marker or the floating text: the host's object exports
   // leave such rows alone.
   bool EngineOwned = false;
+  uint32_t LayerRun = 0;          // the run of its layer's order it was last seen in: a guess
   std::vector<int32_t> Overlaps;  // OverlapCount is Overlaps.size()
   int32_t X = 0;
   int32_t Y = 0;

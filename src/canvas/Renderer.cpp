@@ -542,17 +542,24 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
     if (form.Objects.IsLive(n) && form.Objects.IsDirty(n) && row.Layer == L) order.push_back(n);
   }
   layer.DirtyObjects.clear();
+  // The walks of the layer note where each object they take lies in it, for its next move.
   if (fullRedraw) {
     order.clear();
-    for (const int32_t n : layer.Objects) order.push_back(n);
+    for (auto at = layer.Objects.begin(); at != layer.Objects.end(); ++at) {
+      form.Objects.Rows[*at].LayerRun = static_cast<uint32_t>(at.RunIndex());
+      order.push_back(*at);
+    }
     return;
   }
   // Every dirty object of the layer is listed, so when many are, a walk of the layer in its
   // order picks the same ones faster than sorting them.
   if (order.size() > layer.Objects.size() / 8) {
     order.clear();
-    for (const int32_t n : layer.Objects)
-      if (form.Objects.IsDirty(n)) order.push_back(n);
+    for (auto at = layer.Objects.begin(); at != layer.Objects.end(); ++at) {
+      if (!form.Objects.IsDirty(*at)) continue;
+      form.Objects.Rows[*at].LayerRun = static_cast<uint32_t>(at.RunIndex());
+      order.push_back(*at);
+    }
     return;
   }
   std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });

@@ -109,6 +109,25 @@ TEST_F(CrowdedScene, ALayerOfHundredsKeepsItsOrderThroughKillsAndMoves) {
   }
 }
 
+// A move looks for the object first in the part of its layer's order where it was last seen.
+// Kills from the top of the order take away whole parts of it, and an object seen lower down
+// moved afterwards, up under another, is still drawn in its one new place.
+TEST_F(CrowdedScene, AMoveAfterTheTopOfTheOrderWentFindsTheObject) {
+  std::vector<int32_t> grid;
+  for (int32_t i = 0; i < 400; ++i) {
+    const std::string picture = i % 3 == 0 ? "BLOCK" : i % 3 == 1 ? "WALK" : "GEM";
+    grid.push_back(Create(picture, (i % 20) * 5, (i / 20) * 5, 12, 12, 4));
+  }
+  ASSERT_TRUE(Frame());  // where each object lies in the order is noted as the frame draws
+  for (size_t i = 0; i < 120; ++i) Kill(grid[i]);
+  for (const size_t moved : {250u, 300u, 330u}) {
+    SCOPED_TRACE("object " + std::to_string(moved));
+    const ModelObject& under = model_->Objects().at(grid[moved - 50]);
+    Move(grid[moved], under.X + 2, under.Y - 3);  // its key now comes before the one it lies under
+    ASSERT_TRUE(Frame());
+  }
+}
+
 // Seeded crowds: each scene piles small objects into a few cells, spreads others about the
 // workspace, some partly off it, and adds objects over many cells; then it nudges, jumps,
 // animates, re-layers, kills and creates objects and scrolls, several times a frame.
