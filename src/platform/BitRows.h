@@ -204,6 +204,13 @@ struct MaskRows {
   int32_t Left;
 };
 
+// The same for a mask a draw closes bits of as it goes.
+struct OpenMaskRows {
+  uint64_t* Rows;
+  size_t Words;
+  int32_t Left;
+};
+
 // The bits of columns m.Left .. m.Left + count - 1 (count 1 .. 64) of height rows, row by row
 // into columns, column m.Left in bit 0. Returns the set bits of every row or'd together, and
 // adds their count to set.

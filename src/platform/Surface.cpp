@@ -4,6 +4,7 @@
 #include "platform/Surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -183,6 +184,101 @@ uint64_t CopyKeyedMaskRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, si
                                size_t height, Pixel key, const MaskRows& mask) {
   return WithEights(width, [&](auto eights) {
     return CopyKeyedMaskRowsOf<eights()>(to, toStride, from, fromStride, height, key, mask);
+  });
+}
+
+// As KeyedMaskedEightsAvx2 onto the pixels open in bits; returns the bits of the pixels drawn.
+template <size_t Eights>
+__attribute__((target("avx2"), always_inline)) inline uint64_t KeyedOpenEightsAvx2(Pixel* to,
+                                                                                   const Pixel* from,
+                                                                                   Pixel key, uint64_t bits) {
+  const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i low = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(bits)));
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(bits >> 32)));
+  const __m256i firstShifts = _mm256_setr_epi32(31, 30, 29, 28, 27, 26, 25, 24);
+  uint64_t drawn = 0;
+#pragma GCC unroll 8
+  for (size_t i = 0; i < Eights * 8; i += 8) {
+    const uint64_t open = (bits >> i) & 0xFF;
+    if (open == 0) continue;
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
+    const uint64_t take = open & ~static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(transparent)));
+    drawn |= take << i;
+    if (take == 0) continue;
+    if (take == 0xFF) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), source);
+      continue;
+    }
+    const __m256i shifts = _mm256_sub_epi32(firstShifts, _mm256_set1_epi32(static_cast<int>(i & 31)));
+    const __m256i wanted = _mm256_sllv_epi32(i < 32 ? low : high, shifts);
+    const __m256 mix = _mm256_castsi256_ps(_mm256_andnot_si256(transparent, wanted));
+    const __m256 dest = _mm256_loadu_ps(reinterpret_cast<const float*>(to + i));
+    _mm256_storeu_ps(reinterpret_cast<float*>(to + i),
+                     _mm256_blendv_ps(dest, _mm256_castsi256_ps(source), mix));
+  }
+  return drawn;
+}
+
+// As KeyedEightsAvx2 for a whole row, returning the bits of the pixels drawn.
+template <size_t Eights>
+__attribute__((target("avx2"), always_inline)) inline uint64_t KeyedEightsDrawnAvx2(Pixel* to,
+                                                                                    const Pixel* from,
+                                                                                    Pixel key) {
+  const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
+  uint64_t drawn = 0;
+#pragma GCC unroll 8
+  for (size_t i = 0; i < Eights * 8; i += 8) {
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
+    const auto kept = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(keep)));
+    drawn |= (kept ^ 0xFF) << i;
+    if (kept == 0xFF) continue;
+    if (kept == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), source);
+      continue;
+    }
+    const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(source, dest, keep));
+  }
+  return drawn;
+}
+
+// Rows of a sprite Eights × 8 pixels wide onto the pixels open in mask (from bit shift of a
+// row's first word on, into the next word when Spans), closing those drawn. Returns how many.
+template <size_t Eights, bool Spans>
+__attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedOpenRowsOfAvx2(Pixel* to, size_t toStride,
+                                                                        const Pixel* from, size_t fromStride,
+                                                                        size_t height, Pixel key,
+                                                                        uint64_t* mask, size_t maskWords,
+                                                                        int32_t shift) {
+  constexpr size_t width = Eights * 8;
+  constexpr uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+  uint64_t count = 0;
+  for (size_t y = 0; y < height; ++y, to += toStride, from += fromStride, mask += maskWords) {
+    uint64_t bits = mask[0] >> shift;
+    if constexpr (Spans) bits |= mask[1] << (64 - shift);
+    bits &= all;
+    if (bits == 0) continue;
+    const uint64_t drawn = bits == all ? KeyedEightsDrawnAvx2<Eights>(to, from, key)
+                                       : KeyedOpenEightsAvx2<Eights>(to, from, key, bits);
+    count += static_cast<uint64_t>(__builtin_popcountll(drawn));
+    mask[0] &= ~(drawn << shift);
+    if constexpr (Spans) mask[1] &= ~(drawn >> (64 - shift));
+  }
+  return count;
+}
+
+uint64_t CopyKeyedOpenRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, size_t fromStride, size_t width,
+                               size_t height, Pixel key, const OpenMaskRows& mask) {
+  const int32_t shift = mask.Left & 63;
+  uint64_t* first = mask.Rows + (mask.Left >> 6);
+  return WithEights(width, [&](auto eights) {
+    if (shift != 0 && static_cast<size_t>(shift) + eights() * 8 > 64)
+      return CopyKeyedOpenRowsOfAvx2<eights(), true>(to, toStride, from, fromStride, height, key, first,
+                                                     mask.Words, shift);
+    return CopyKeyedOpenRowsOfAvx2<eights(), false>(to, toStride, from, fromStride, height, key, first,
+                                                    mask.Words, shift);
   });
 }
 
@@ -544,6 +640,48 @@ uint64_t Surface::DrawKeyedThroughMask(int32_t x, int32_t y, const Surface& sour
   if (TakeColumns(mask, static_cast<int32_t>(width), static_cast<int32_t>(height), columns.data(), set) != 0)
     DrawKeyedMasked(x, y, source, src, key, columns.data());
   return set;
+}
+
+uint64_t Surface::DrawKeyedOntoOpen(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
+                                    const OpenMaskRows& mask) {
+  const int64_t width = int64_t{src.Right} - src.Left, height = int64_t{src.Bottom} - src.Top;
+  if (width <= 0 || height <= 0) return 0;
+  if (width > 64) throw PlatformError("A masked draw is at most 64 pixels wide.");
+#if defined(KOBU_KEYED_AVX2)
+  if (width % 8 == 0 && HasAvx2() && HasPopcnt() && DrawsRowsStraight(x, y, source, src)) {
+    return CopyKeyedOpenRowsAvx2(pixels_ + static_cast<size_t>(y) * stride_ + x, static_cast<size_t>(stride_),
+                                 source.pixels_ + static_cast<size_t>(src.Top) * source.stride_ + src.Left,
+                                 static_cast<size_t>(source.stride_), static_cast<size_t>(width),
+                                 static_cast<size_t>(height), key & 0xFFFFFF, mask);
+  }
+#endif
+  // Row by row: the open pixels the source covers (as DrawKeyed reads it, black outside) are
+  // drawn as DrawKeyedMasked draws them, and closed, whether an edge or the clip kept them.
+  const int32_t k = mask.Left >> 6, shift = mask.Left & 63;
+  const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+  const bool spans = shift != 0 && shift + width > 64;
+  uint64_t* row = mask.Rows + k;
+  uint64_t count = 0;
+  for (int64_t i = 0; i < height && int64_t{y} + i <= INT32_MAX; ++i, row += mask.Words) {
+    uint64_t bits = row[0] >> shift;
+    if (spans) bits |= row[1] << (64 - shift);
+    bits &= all;
+    if (bits == 0) continue;
+    const int32_t sourceRow = src.Top + static_cast<int32_t>(i);  // below src.Bottom
+    uint64_t take = 0;
+    for (uint64_t rest = bits; rest != 0; rest &= rest - 1) {
+      const int32_t column = __builtin_ctzll(rest);
+      if ((source.GetPixel(src.Left + column, sourceRow) & 0xFFFFFF) != (key & 0xFFFFFF))
+        take |= uint64_t{1} << column;
+    }
+    if (take == 0) continue;
+    DrawKeyedMasked(x, static_cast<int32_t>(int64_t{y} + i), source,
+                    Rect{src.Left, sourceRow, src.Right, sourceRow + 1}, key, &take);
+    count += static_cast<uint64_t>(std::popcount(take));
+    row[0] &= ~(take << shift);
+    if (spans) row[1] &= ~(take >> (64 - shift));
+  }
+  return count;
 }
 
 void Surface::FillArea(const Rect& visible, Pixel colour) {

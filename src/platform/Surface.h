@@ -79,6 +79,11 @@ class Surface {
   // names; columns is working space.
   uint64_t DrawKeyedThroughMask(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
                                 const MaskRows& mask, std::vector<uint64_t>& columns);
+  // As DrawKeyedThroughMask for a pass that draws from the top object down: only onto the
+  // pixels still open in mask, and every pixel drawn is closed there, so that the objects
+  // under it leave it alone. Returns how many pixels were drawn.
+  uint64_t DrawKeyedOntoOpen(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
+                             const OpenMaskRows& mask);
 
   void FillRect(const Rect& rect);   // brush colour
   void Rectangle(const Rect& rect);  // one-pixel pen outline, brush fill inside

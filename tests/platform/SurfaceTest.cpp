@@ -594,61 +594,121 @@ TEST(SurfaceRandom, MaskedKeyedDrawsMatchThePixelRule) {
   }
 }
 
-// The same with each row's columns read from a mask: at any column of its rows, within one
+// A keyed draw of up to 64 columns through rows of a mask: the sprite, where it lies, its key,
+// the mask and the clip, mostly of the kind that takes the way that reads the mask as it draws.
+struct MaskedDraw {
+  Bitmap Target, Source;
+  Rect Src;
+  Pixel Key = 0;
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0, MaskLeft = 0;
+  size_t Words = 0;
+  std::vector<uint64_t> Mask;
+  std::optional<Region> Clip;
+
+  bool Named(int32_t i, int32_t r) const {
+    const int32_t column = MaskLeft + i;
+    const uint64_t word = Mask[static_cast<size_t>(r) * Words + static_cast<size_t>(column >> 6)];
+    return ((word >> (column & 63)) & 1) != 0;
+  }
+  // Whether the sprite's pixel (i, r) is drawn where named: black outside the source.
+  bool Opaque(int32_t i, int32_t r) const {
+    return (Source.GetPixel(Src.Left + i, Src.Top + r) & 0xFFFFFF) != (Key & 0xFFFFFF);
+  }
+};
+
+MaskedDraw AnyMaskedDraw(RandomScene& scene, int round) {
+  MaskedDraw d;
+  d.Width = scene.Between(0, 1) ? 8 * scene.Between(1, 8) : scene.Between(1, 64);
+  d.Height = scene.Between(1, 10);
+  const bool inside = round % 3 != 0;
+  const int32_t least = inside ? d.Width : 1, lowest = inside ? d.Height : 1;
+  d.Target = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
+  d.Source = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
+  const int32_t sl =
+      inside ? scene.Between(0, d.Source.Width() - d.Width) : scene.Between(-2, d.Source.Width());
+  const int32_t st =
+      inside ? scene.Between(0, d.Source.Height() - d.Height) : scene.Between(-2, d.Source.Height());
+  d.Src = Rect{sl, st, sl + d.Width, st + d.Height};
+  d.Key = static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
+  d.Left = inside ? scene.Between(0, d.Target.Width() - d.Width) : scene.Between(-3, d.Target.Width());
+  d.Top = inside ? scene.Between(0, d.Target.Height() - d.Height) : scene.Between(-3, d.Target.Height());
+  d.Words = static_cast<size_t>(scene.Between(2, 3));
+  d.MaskLeft = scene.Between(0, static_cast<int32_t>(d.Words) * 64 - d.Width);
+  d.Mask.resize(d.Words * static_cast<size_t>(d.Height));
+  for (uint64_t& w : d.Mask) {
+    const int kind = scene.Between(0, 3);
+    w = kind == 0 ? 0 : kind == 1 ? ~uint64_t{0} : scene.Random();
+  }
+  d.Clip = scene.Between(0, 2) == 0 ? scene.AnyClip(d.Target) : std::nullopt;
+  if (d.Clip) d.Target.Canvas().SelectClip(*d.Clip);
+  return d;
+}
+
+// The target after d's sprite is drawn onto the pixels drawn(i, r) names, as DrawKeyed would.
+template <class Drawn>
+void ExpectDrawnOnto(const MaskedDraw& d, const Bitmap& before, Drawn&& drawn, int round) {
+  for (int32_t y = 0; y < d.Target.Height(); ++y)
+    for (int32_t x = 0; x < d.Target.Width(); ++x) {
+      Pixel expected = before.GetPixel(x, y);
+      const int32_t i = x - d.Left, r = y - d.Top;
+      const bool onPart = i >= 0 && i < d.Width && r >= 0 && r < d.Height && drawn(i, r);
+      if (onPart && (!d.Clip || d.Clip->Contains(x, y)) && d.Opaque(i, r))
+        expected = d.Source.GetPixel(d.Src.Left + i, d.Src.Top + r);
+      ASSERT_EQ(d.Target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+    }
+}
+
+// Keyed draws with each row's columns read from a mask: at any column of its rows, within one
 // word or across two. The count returned is how many of the area's pixels the mask names,
 // whatever of the area lies outside the pictures or the clip.
 TEST(SurfaceRandom, KeyedDrawsThroughAMaskMatchThePixelRule) {
   RandomScene scene(7331);
   for (int round = 0; round < 600; ++round) {
-    const int32_t width = scene.Between(0, 1) ? 8 * scene.Between(1, 8) : scene.Between(1, 64);
-    const int32_t height = scene.Between(1, 10);
-    const bool inside = round % 3 != 0;  // most of them take the way that reads the mask as it draws
-    const int32_t least = inside ? width : 1, lowest = inside ? height : 1;
-    Bitmap target = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
-    const Bitmap source = scene.Noise(scene.Between(least, 80), scene.Between(lowest, 12));
-    const int32_t sl = inside ? scene.Between(0, source.Width() - width) : scene.Between(-2, source.Width());
-    const int32_t st =
-        inside ? scene.Between(0, source.Height() - height) : scene.Between(-2, source.Height());
-    const Rect src{sl, st, sl + width, st + height};
-    const Pixel key =
-        static_cast<Pixel>(scene.Between(0, 3)) * 0x404040 | (scene.Between(0, 1) ? 0xAB000000u : 0);
-    const int32_t left =
-        inside ? scene.Between(0, target.Width() - width) : scene.Between(-3, target.Width());
-    const int32_t top =
-        inside ? scene.Between(0, target.Height() - height) : scene.Between(-3, target.Height());
-    const size_t words = static_cast<size_t>(scene.Between(2, 3));
-    const int32_t maskLeft = scene.Between(0, static_cast<int32_t>(words) * 64 - width);
-    std::vector<uint64_t> mask(words * static_cast<size_t>(height));
-    for (uint64_t& w : mask) {
-      const int kind = scene.Between(0, 3);
-      w = kind == 0 ? 0 : kind == 1 ? ~uint64_t{0} : scene.Random();
-    }
-    const auto named = [&](int32_t i, int32_t r) {
-      const int32_t column = maskLeft + i;
-      const uint64_t word = mask[static_cast<size_t>(r) * words + static_cast<size_t>(column >> 6)];
-      return ((word >> (column & 63)) & 1) != 0;
-    };
-    std::optional<Region> clip = scene.Between(0, 2) == 0 ? scene.AnyClip(target) : std::nullopt;
-    if (clip) target.Canvas().SelectClip(*clip);
-    const Bitmap before = target;
+    MaskedDraw d = AnyMaskedDraw(scene, round);
+    const Bitmap before = d.Target;
     std::vector<uint64_t> columns;
-    const uint64_t set = target.Canvas().DrawKeyedThroughMask(
-        left, top, source.Canvas(), src, key, MaskRows{mask.data(), words, maskLeft}, columns);
+    const uint64_t set =
+        d.Target.Canvas().DrawKeyedThroughMask(d.Left, d.Top, d.Source.Canvas(), d.Src, d.Key,
+                                               MaskRows{d.Mask.data(), d.Words, d.MaskLeft}, columns);
     uint64_t expectedSet = 0;
-    for (int32_t r = 0; r < height; ++r)
-      for (int32_t i = 0; i < width; ++i) expectedSet += named(i, r) ? 1 : 0;
+    for (int32_t r = 0; r < d.Height; ++r)
+      for (int32_t i = 0; i < d.Width; ++i) expectedSet += d.Named(i, r) ? 1 : 0;
     ASSERT_EQ(set, expectedSet) << "round " << round;
-    for (int32_t y = 0; y < target.Height(); ++y)
-      for (int32_t x = 0; x < target.Width(); ++x) {
-        Pixel expected = before.GetPixel(x, y);
-        const int32_t i = x - left, r = y - top;
-        const bool onPart = i >= 0 && i < width && r >= 0 && r < height && named(i, r);
-        if (onPart && (!clip || clip->Contains(x, y))) {
-          const Pixel p = source.GetPixel(src.Left + i, src.Top + r);  // black outside the source
-          if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) expected = p;
-        }
-        ASSERT_EQ(target.GetPixel(x, y), expected) << "round " << round << " at " << x << "," << y;
+    ExpectDrawnOnto(
+        d, before, [&](int32_t i, int32_t r) { return d.Named(i, r); }, round);
+  }
+}
+
+// Keyed draws onto the pixels still open in a mask, as a pass from the top object down makes
+// them: drawn as through the mask, and each pixel whose sprite pixel is opaque closed, also
+// where an edge or the clip kept it from being drawn; every other bit stays. The count is of
+// the bits closed.
+TEST(SurfaceRandom, KeyedDrawsOntoOpenPixelsDrawAndCloseThem) {
+  RandomScene scene(9907);
+  for (int round = 0; round < 600; ++round) {
+    MaskedDraw d = AnyMaskedDraw(scene, round);
+    const Bitmap before = d.Target;
+    const MaskedDraw open = d;  // the mask as it was
+    const uint64_t closed = d.Target.Canvas().DrawKeyedOntoOpen(
+        d.Left, d.Top, d.Source.Canvas(), d.Src, d.Key, OpenMaskRows{d.Mask.data(), d.Words, d.MaskLeft});
+    ExpectDrawnOnto(
+        d, before, [&](int32_t i, int32_t r) { return open.Named(i, r); }, round);
+    uint64_t expectedClosed = 0;
+    for (int32_t r = 0; r < d.Height; ++r)
+      for (int32_t column = 0; column < static_cast<int32_t>(d.Words) * 64; ++column) {
+        const int32_t i = column - d.MaskLeft;
+        const bool shut = i >= 0 && i < d.Width && open.Named(i, r) && d.Opaque(i, r);
+        expectedClosed += shut ? 1 : 0;
+        const bool wasOpen =
+            ((open.Mask[static_cast<size_t>(r) * d.Words + static_cast<size_t>(column >> 6)] >>
+              (column & 63)) &
+             1) != 0;
+        const bool isOpen =
+            ((d.Mask[static_cast<size_t>(r) * d.Words + static_cast<size_t>(column >> 6)] >> (column & 63)) &
+             1) != 0;
+        ASSERT_EQ(isOpen, wasOpen && !shut) << "round " << round << " row " << r << " column " << column;
       }
+    ASSERT_EQ(closed, expectedClosed) << "round " << round;
   }
 }
 
