@@ -6,6 +6,8 @@
 // to 16 (WorkBuffer); then, on the window-sized ScreenBuffer, the frame picture, the part of
 // the workspace seen through the view (clipped to the view outline) and the controls.
 #include <algorithm>
+#include <array>
+#include <new>
 #include <vector>
 
 #include "canvas/TVideoForm.h"
@@ -404,22 +406,52 @@ void PrefetchRows(const Bitmap& buffer, const Rect& box) {
 // In a narrow pass: the frame (area src of source, key colour key) drawn onto box only where
 // the restore mask names pixels, from row top on (above it the mask names none of box).
 // Every object on such a pixel is dirty, so the pixel gets the background and every object on
-// it, in order; elsewhere WorkBuffer keeps its picture.
+// it, in order; elsewhere WorkBuffer keeps its picture. From the top down, the frame is drawn
+// only onto the pixels OpenMask still names, and closes those it covers.
 void DrawFrameWithinChanges(TVideoForm& form, const Surface& source, const Rect& src, Pixel key,
-                            const Rect& box, int32_t top) {
+                            const Rect& box, int32_t top, bool fromTheTop) {
   const Rect area = Intersection(Rect{box.Left, top, box.Right, box.Bottom}, form.DamageRects.MaskBounds);
   if (area.IsEmpty()) return;
-  const uint64_t* rows = form.RestoreMaskRow(area.Top);
   const size_t words = static_cast<size_t>(form.DamageRects.MaskWords);
+  const size_t first = static_cast<size_t>(area.Top) * words;
   const int32_t dx = src.Left - box.Left, dy = src.Top - box.Top;
+  Surface& canvas = form.WorkBuffer.Canvas();
   uint64_t drawn = 0;
   for (int32_t left = area.Left; left < area.Right; left += 64) {
     const int32_t count = std::min(64, area.Right - left);
     const Rect from{left + dx, area.Top + dy, left + count + dx, area.Bottom + dy};
-    drawn += form.WorkBuffer.Canvas().DrawKeyedThroughMask(left, area.Top, source, from, key,
-                                                           {rows, words, left}, form.DrawColumns);
+    drawn += fromTheTop ? canvas.DrawKeyedOntoOpen(left, area.Top, source, from, key,
+                                                   {form.OpenMask.data() + first, words, left})
+                        : canvas.DrawKeyedThroughMask(left, area.Top, source, from, key,
+                                                      {form.RestoreMaskRow(area.Top), words, left},
+                                                      form.DrawColumns);
   }
   form.Counters.SpritesDrawn += drawn;
+}
+
+// OpenMask takes the restore mask's bits within their bounds: every changed pixel starts open.
+// False when there is no memory for it.
+bool OpenChangedPixels(TVideoForm& form) {
+  const TVideoForm::DamageList& d = form.DamageRects;
+  try {
+    form.OpenMask.resize(d.Mask.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const Rect& bounds = d.MaskBounds;
+  if (bounds.IsEmpty()) return true;
+  const auto words = static_cast<size_t>(d.MaskWords);
+  const auto first = static_cast<size_t>(bounds.Left >> 6),
+             last = static_cast<size_t>((bounds.Right - 1) >> 6);
+  const size_t top = static_cast<size_t>(bounds.Top) * words,
+               bottom = static_cast<size_t>(bounds.Bottom) * words;
+  if (first == 0 && last + 1 == words) {
+    std::copy(d.Mask.data() + top, d.Mask.data() + bottom, form.OpenMask.data() + top);
+    return true;
+  }
+  for (size_t y = top; y < bottom; y += words)
+    std::copy(d.Mask.data() + y + first, d.Mask.data() + y + last + 1, form.OpenMask.data() + y + first);
+  return true;
 }
 
 const Surface* FrameSurface(const TObjectRow& row, const Rect& frame, Rect& src);
@@ -436,41 +468,36 @@ Bitmap& DrawFrameIntoScratch(TVideoForm& form, const TObjectRow& row, const Rect
 // The frame of a narrow pass from row top on, from the picture's pixels or through
 // SpriteScratch.
 void DrawObjectWithinChanges(TVideoForm& form, TObjectRow& row, const Rect& frame, const Rect& box,
-                             int32_t top) {
+                             int32_t top, bool fromTheTop) {
   Rect src = frame;
   if (const Surface* source = FrameSurface(row, frame, src)) {
-    DrawFrameWithinChanges(form, *source, src, source->GetPixel(src.Left, src.Bottom - 1), box, top);
+    DrawFrameWithinChanges(form, *source, src, source->GetPixel(src.Left, src.Bottom - 1), box, top,
+                           fromTheTop);
     return;
   }
   const Bitmap& sprite = DrawFrameIntoScratch(form, row, frame);
   const Surface& pixels = sprite.Canvas();
-  DrawFrameWithinChanges(form, pixels, sprite.Bounds(), pixels.GetPixel(0, row.Height - 1), box, top);
+  DrawFrameWithinChanges(form, pixels, sprite.Bounds(), pixels.GetPixel(0, row.Height - 1), box, top,
+                         fromTheTop);
+}
+
+// The frame of row: its column of the strip.
+__attribute__((always_inline)) inline Rect FrameOf(const TObjectRow& row) {
+  const int32_t frameLeft = CheckedMul(row.Frame, row.Width);
+  return Rect{frameLeft, 0, CheckedAdd(frameLeft, row.Width), row.Height};
 }
 
 // Drawing one object: its frame into SpriteScratch, then with the frame's key colour (its
-// bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture. In a
-// narrow pass only its part on changed pixels is drawn, which the restore mask marks for
-// the screen picture already.
-void DrawObject(TVideoForm& form, int32_t n, bool narrow) {
+// bottom-left pixel) into WorkBuffer, and its visible part onto the screen picture.
+void DrawObject(TVideoForm& form, int32_t n) {
   TObjectRow& row = form.Objects.Rows[n];
   const Rect box = ObjectBox(row);
   if (box.IsEmpty()) {
     form.Objects.SetDirty(n, false);
     return;
   }
-  const int32_t w = row.Width, h = row.Height;
-  const int32_t frameLeft = CheckedMul(row.Frame, w);
-  const Rect frame{frameLeft, 0, CheckedAdd(frameLeft, w), h};
-  if (narrow) {
-    // Most objects a change reached lie beside what changed: their rows are not asked for.
-    // The others are drawn from the first row the changes reach.
-    if (const int32_t top = form.FirstChangedRow(box); top < box.Bottom) {
-      PrefetchRows(form.WorkBuffer, Rect{box.Left, top, box.Right, box.Bottom});
-      DrawObjectWithinChanges(form, row, frame, box, top);
-    }
-    form.Objects.SetDirty(n, false);
-    return;
-  }
+  const int32_t h = row.Height;
+  const Rect frame = FrameOf(row);
   PrefetchRows(form.WorkBuffer, box);
   if (DrawFrameDirectly(form, row, frame)) {
     CountAndCopyDrawn(form, n, box);
@@ -565,8 +592,23 @@ void TakeDrawOrder(TVideoForm& form, int32_t L, bool fullRedraw, std::vector<int
   std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return ByDrawingOrder(form, a, b); });
 }
 
+// The objects of layer L from first to last that stayed dirty are listed again, to be drawn
+// the next time the layer is; the layer is drawn.
+void KeepUndrawnListed(TVideoForm& form, int32_t L, const int32_t* first, const int32_t* last) {
+  TLayerRow& layer = form.Objects.Layers[L];
+  for (; first != last; ++first) {
+    const int32_t n = *first;
+    TObjectRow& row = form.Objects.Rows[n];
+    if (form.Objects.IsDirty(n) && row.ListedDirtyIn != L) {
+      layer.DirtyObjects.push_back(n);
+      row.ListedDirtyIn = L;
+    }
+  }
+  layer.Dirty = false;
+}
+
 // Returns whether an object failed to draw.
-bool DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw, bool narrow) {
+bool DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw) {
   std::vector<int32_t>& order = form.DrawOrder;
   bool failed = false;
   TakeDrawOrder(form, L, fullRedraw, order);
@@ -578,33 +620,107 @@ bool DrawLayer(TVideoForm& form, int32_t L, bool fullRedraw, bool narrow) {
     if (k + kRowsAhead < order.size()) __builtin_prefetch(&form.Objects.Rows[order[k + kRowsAhead]]);
     if (k + kPicturesAhead < order.size()) __builtin_prefetch(form.Objects.Rows[order[k + kPicturesAhead]].Picture.get());
     try {
-      DrawObject(form, n, narrow);
+      DrawObject(form, n);
     } catch (...) {
       // The object stays dirty and is drawn again the next time its layer is.
       failed = true;
     }
   }
-  TLayerRow& layer = form.Objects.Layers[L];
-  for (const int32_t n : order) {
-    TObjectRow& row = form.Objects.Rows[n];
-    if (form.Objects.IsDirty(n) && row.ListedDirtyIn != L) {
-      layer.DirtyObjects.push_back(n);
-      row.ListedDirtyIn = L;
-    }
-  }
-  layer.Dirty = false;
+  KeepUndrawnListed(form, L, order.data(), order.data() + order.size());
   return failed;
 }
 
 // Layers 0 to 16; returns whether an object failed to draw.
-bool DrawLayers(TVideoForm& form, bool fullRedraw, bool narrow) {
+bool DrawLayers(TVideoForm& form, bool fullRedraw) {
   bool failed = false;
   for (int32_t L = 0; L < kLayerCount; ++L) {
     const TLayerRow& layer = form.Objects.Layers[L];
     if (layer.Objects.empty()) continue;
     if (!layer.Dirty && !fullRedraw) continue;
-    failed = DrawLayer(form, L, fullRedraw, narrow) || failed;
+    failed = DrawLayer(form, L, fullRedraw) || failed;
   }
+  return failed;
+}
+
+// One dirty object of a narrow pass, drawn from the first row the changes reach; most objects
+// a change reached lie beside what changed, and their rows are not asked for. Adds to covered
+// how many pixels of its box lie from that row on.
+__attribute__((always_inline)) inline void DrawNarrowly(TVideoForm& form, int32_t n, bool fromTheTop,
+                                                        uint64_t& covered) {
+  TObjectRow& row = form.Objects.Rows[n];
+  const Rect box = ObjectBox(row);
+  if (!box.IsEmpty()) {
+    const Rect frame = FrameOf(row);
+    if (const int32_t top = form.FirstChangedRow(box); top < box.Bottom) {
+      PrefetchRows(form.WorkBuffer, Rect{box.Left, top, box.Right, box.Bottom});
+      DrawObjectWithinChanges(form, row, frame, box, top, fromTheTop);
+      covered += AreaOf(Rect{box.Left, top, box.Right, box.Bottom});
+    }
+  }
+  form.Objects.SetDirty(n, false);
+}
+
+// The objects of order drawn narrowly, first to last or (FromTheTop) last to first; returns
+// whether an object failed to draw.
+template <bool FromTheTop>
+bool DrawNarrowOrder(TVideoForm& form, const std::vector<int32_t>& order, uint64_t& covered) {
+  bool failed = false;
+  constexpr size_t kRowsAhead = 8, kPicturesAhead = 4;  // as in DrawLayer
+  const auto at = [&](size_t i) { return FromTheTop ? order.size() - 1 - i : i; };
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + kRowsAhead < order.size()) __builtin_prefetch(&form.Objects.Rows[order[at(i + kRowsAhead)]]);
+    if (i + kPicturesAhead < order.size())
+      __builtin_prefetch(form.Objects.Rows[order[at(i + kPicturesAhead)]].Picture.get());
+    try {
+      DrawNarrowly(form, order[at(i)], FromTheTop, covered);
+    } catch (...) {
+      failed = true;  // the object stays dirty; the cycle is drawn again in full
+    }
+  }
+  return failed;
+}
+
+// A narrow pass: layers 0 to 16, each dirty object drawn only where the changes are; returns
+// whether an object failed to draw. Where the objects pile up on the changed pixels, they are
+// drawn from the top one down, so that each pixel is drawn once. Whether they pile up is known
+// once they are drawn, and the next narrow pass goes by it: from the first changed row on, the
+// boxes drawn in a frame of the benchmark's dense scene cover 15 times the pixels restored
+// (drawn from the bottom up, twelve times), of its sparse scene 3.6 times (twice), and there
+// the copy of the mask and the closing of its bits cost more than the draws they save.
+bool DrawNarrowPass(TVideoForm& form, uint64_t restored) {
+  constexpr uint64_t kPiledUp = 8;  // pixels of the boxes drawn for each one restored
+  const auto drawn = [&](int32_t L) {
+    const TLayerRow& layer = form.Objects.Layers[L];
+    return !layer.Objects.empty() && layer.Dirty;
+  };
+  uint64_t covered = 0;
+  bool failed = false;
+  if (!form.NarrowPilesUp || !OpenChangedPixels(form)) {
+    for (int32_t L = 0; L < kLayerCount; ++L) {
+      if (!drawn(L)) continue;
+      TakeDrawOrder(form, L, false, form.DrawOrder);
+      failed = DrawNarrowOrder<false>(form, form.DrawOrder, covered) || failed;
+      KeepUndrawnListed(form, L, form.DrawOrder.data(), form.DrawOrder.data() + form.DrawOrder.size());
+    }
+  } else {
+    // Every layer's objects in one order, walked from its end.
+    std::vector<int32_t>& order = form.NarrowOrder;
+    std::array<size_t, kLayerCount + 1> starts{};
+    order.clear();
+    for (int32_t L = 0; L < kLayerCount; ++L) {
+      starts[static_cast<size_t>(L)] = order.size();
+      if (!drawn(L)) continue;
+      TakeDrawOrder(form, L, false, form.DrawOrder);
+      order.insert(order.end(), form.DrawOrder.begin(), form.DrawOrder.end());
+    }
+    starts[kLayerCount] = order.size();
+    failed = DrawNarrowOrder<true>(form, order, covered);
+    for (int32_t L = 0; L < kLayerCount; ++L) {
+      const size_t at = static_cast<size_t>(L);
+      if (drawn(L)) KeepUndrawnListed(form, L, order.data() + starts[at], order.data() + starts[at + 1]);
+    }
+  }
+  form.NarrowPilesUp = restored != 0 && covered / kPiledUp > restored;
   return failed;
 }
 
@@ -620,17 +736,19 @@ void RedrawCycleInFull(TVideoForm& form) {
   d.RestoresMarked = d.RestoresBefore;  // the narrow marks covered only what changed
   for (const Rect& r : d.Rects) MarkForCopy(form, r, form.VisibleRect);
   form.FlushRestores();
-  DrawLayers(form, false, false);
+  DrawLayers(form, false);
 }
 
 // Step 6: every dirty object (every object on a full redraw), layer 0 to 16; then what they
 // cover of the view onto the screen picture, each pixel once.
 void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   if (!fullRedraw && (form.RedrawFlags & rfScrolled)) CheckNarrowCycle(form, form.VisibleRect);  // no step 3
+  const uint64_t restoredBefore = form.Counters.Restored;
   form.FlushRestores();  // the restores under what the pass draws
   form.WorkBuffer.Canvas().RemoveClip();
   const bool narrow = !fullRedraw && form.NarrowCycle();
-  bool failed = DrawLayers(form, fullRedraw, narrow);
+  bool failed =
+      narrow ? DrawNarrowPass(form, form.Counters.Restored - restoredBefore) : DrawLayers(form, fullRedraw);
   if (failed && narrow) {
     RedrawCycleInFull(form);
   } else if (narrow && !(form.RedrawFlags & rfScrolled) && form.DamageRects.ChangesMarked != form.DamageRects.Changes) {

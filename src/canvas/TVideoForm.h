@@ -133,6 +133,9 @@ class TVideoForm {
   }
   std::vector<int32_t> DrawOrder;       // working space of the objects pass
   std::vector<uint64_t> DrawColumns;    // the same: an object's changed columns, row by row
+  std::vector<int32_t> NarrowOrder;     // the same: a narrow pass's dirty objects of every layer
+  LargeVector<uint64_t> OpenMask;       // the same: the changed pixels no object drawn covers yet
+  bool NarrowPilesUp = false;           // the last narrow pass found its objects piled up
   ViewCopyMask TransferMask;            // the window's update area, while it is copied
   // The update area is marked in TransferMask before the view is copied, and the view copy puts
   // the runs lying wholly inside it onto the window as well, clearing their marks: while

@@ -130,6 +130,31 @@ TEST_F(Renderer, AChangeInAHeapOfObjectsShowsTheWholeHeap) {
   ASSERT_TRUE(Frame());
 }
 
+// Objects piled many deep over what changes: once a frame has found them so, the next ones
+// draw them from the top one down, each changed pixel once. Widths that fill eights of pixels
+// and widths that do not, across the mask's word of 64 columns, moved and given new frames
+// frame after frame, show as composed from scratch.
+TEST_F(Renderer, AHeapManyDeepShowsRightFrameAfterFrameAsItsObjectsMove) {
+  setup_.ViewWidth = 86, setup_.ViewHeight = 64;
+  StartCanvas();
+  const int32_t widths[] = {8, 16, 24, 40, 10, 13};
+  const char* pictures[] = {"BLOCK", "WALK", "GEM"};
+  std::vector<int32_t> heap;
+  for (int32_t k = 0; k < 36; ++k)
+    heap.push_back(
+        Create(pictures[k % 3], 44 + (k * 7) % 23, 10 + (k * 5) % 17, widths[k % 6], 9 + k % 4, k % 5));
+  ASSERT_TRUE(Frame());
+  for (int32_t f = 0; f < 8; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    for (int32_t k = f % 3; k < 36; k += 3) {
+      const ModelObject& o = model_->Objects().at(heap[static_cast<size_t>(k)]);
+      Move(heap[static_cast<size_t>(k)], o.X + (f % 2 ? 2 : -2), o.Y + (k % 2 ? 1 : -1));
+    }
+    SetFrame(heap[static_cast<size_t>(f * 4)], f % 3);
+    ASSERT_TRUE(Frame());
+  }
+}
+
 // ---- a change that spreads through overlaps --------------------------------------------
 // A chain of overlaps: a change to the first object restores and redraws all three, so every
 // one of them is repainted, whole, wherever the window shows only what is repainted or the
