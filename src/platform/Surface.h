@@ -80,8 +80,9 @@ class Surface {
   uint64_t DrawKeyedThroughMask(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
                                 const MaskRows& mask, std::vector<uint64_t>& columns);
   // As DrawKeyedThroughMask for a pass that draws from the top object down: only onto the
-  // pixels still open in mask, and every pixel drawn is closed there, so that the objects
-  // under it leave it alone. Returns how many pixels were drawn.
+  // pixels still open in mask, and each open pixel an opaque pixel of the area lies on is
+  // closed there (also where an edge or the clip keeps it from being drawn), so that the
+  // objects under it leave it alone. Returns how many pixels were closed.
   uint64_t DrawKeyedOntoOpen(int32_t x, int32_t y, const Surface& source, const Rect& src, Pixel key,
                              const OpenMaskRows& mask);
 
