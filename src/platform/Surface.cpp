@@ -47,9 +47,11 @@ int64_t SampleOffset(int64_t i, int64_t sourceLength, int64_t destLength) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KOBU_KEYED_AVX2 1
 // As CopyKeyed below, eight pixels at a time, for processors with AVX2. Returns how many
-// pixels it did (a multiple of eight); the caller does the rest.
+// pixels it did (a multiple of eight); the caller does the rest. With drawn (count at most 64),
+// the bits of the pixels it drew are or'd into *drawn.
 __attribute__((target("avx2"), always_inline)) inline size_t KeyedEightsAvx2(Pixel* to, const Pixel* from,
-                                                                             size_t count, Pixel key) {
+                                                                             size_t count, Pixel key,
+                                                                             uint64_t* drawn = nullptr) {
   const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
   size_t i = 0;
 #pragma GCC unroll 8
@@ -57,6 +59,7 @@ __attribute__((target("avx2"), always_inline)) inline size_t KeyedEightsAvx2(Pix
     const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
     const int kept = _mm256_movemask_ps(_mm256_castsi256_ps(keep));
+    if (drawn != nullptr) *drawn |= static_cast<uint64_t>(kept ^ 0xFF) << i;
     if (kept == 0xFF) continue;  // eight transparent pixels
     if (kept == 0) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), source);
@@ -220,30 +223,6 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t KeyedOpenEightsAv
   return drawn;
 }
 
-// As KeyedEightsAvx2 for a whole row, returning the bits of the pixels drawn.
-template <size_t Eights>
-__attribute__((target("avx2"), always_inline)) inline uint64_t KeyedEightsDrawnAvx2(Pixel* to,
-                                                                                    const Pixel* from,
-                                                                                    Pixel key) {
-  const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
-  uint64_t drawn = 0;
-#pragma GCC unroll 8
-  for (size_t i = 0; i < Eights * 8; i += 8) {
-    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
-    const auto kept = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(keep)));
-    drawn |= (kept ^ 0xFF) << i;
-    if (kept == 0xFF) continue;
-    if (kept == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), source);
-      continue;
-    }
-    const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(source, dest, keep));
-  }
-  return drawn;
-}
-
 // Rows of a sprite Eights × 8 pixels wide onto the pixels open in mask (from bit shift of a
 // row's first word on, into the next word when Spans), closing those drawn. Returns how many.
 template <size_t Eights, bool Spans>
@@ -260,8 +239,12 @@ __attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedOpenRowsOfAvx2(Pixel* t
     if constexpr (Spans) bits |= mask[1] << (64 - shift);
     bits &= all;
     if (bits == 0) continue;
-    const uint64_t drawn = bits == all ? KeyedEightsDrawnAvx2<Eights>(to, from, key)
-                                       : KeyedOpenEightsAvx2<Eights>(to, from, key, bits);
+    uint64_t drawn = 0;
+    if (bits == all) {
+      KeyedEightsAvx2(to, from, width, key, &drawn);
+    } else {
+      drawn = KeyedOpenEightsAvx2<Eights>(to, from, key, bits);
+    }
     count += static_cast<uint64_t>(__builtin_popcountll(drawn));
     mask[0] &= ~(drawn << shift);
     if constexpr (Spans) mask[1] &= ~(drawn >> (64 - shift));
