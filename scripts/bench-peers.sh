@@ -76,6 +76,12 @@ for scene in sys.argv[2:]:
     print("%-13s %10.5f %10.5f %10.5f %10.5f | %8.1fx %8.1fx %8.1fx | %9d %d in %d" % (
         scene, e, p, s, l, p / e, s / e, e / l, px, sum(a for a, _ in allocs), sum(f for _, f in allocs)))
 print()
+print("each run's time (median ms per frame), in the order of the runs: a run the machine's other")
+print("work slowed stands out here")
+for scene in sys.argv[2:]:
+    runs = lambda who: " ".join("%.5f" % v for v in times.get((who, scene), [])) or "-"
+    print("  %-13s engine %s | pygame %s | SDL %s" % (scene, runs("engine"), runs("pygame"), runs("sdl")))
+print()
 print("per frame (last run): pixels the engine restored, drew into the workspace, copied to the")
 print("screen picture and to the window; sprites whose boxes meet the area the frame changes; the")
 print("limit's bytes copied where they lie in a window's rows; the engine's time in the changes and in")
