@@ -37,8 +37,10 @@ trap 'rm -rf "$work"' EXIT
 results="$work/results"
 for ((run = 1; run <= repeats; ++run)); do
   echo "run $run of $repeats ..." >&2
-  "$build/bench/peers/kobu-bench-peers" run "$work" "$frames" "${scenes[@]}" >>"$results"
+  # A scene's programs run one right after another: the machine's other work comes and goes
+  # within seconds, and the ratios are fairer where all of them meet it alike.
   for scene in "${scenes[@]}"; do
+    "$build/bench/peers/kobu-bench-peers" run "$work" "$frames" "$scene" >>"$results"
     "$build/bench/peers/kobu-bench-sdl" "$work" "$scene" >>"$results"
     # pygame takes minutes to set up 100,000 sprites: once is enough there.
     if [ "$scene" != scale-100000 ] || [ "$run" -eq 1 ]; then
