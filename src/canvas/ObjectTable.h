@@ -225,8 +225,9 @@ class BoxIndex {
     }
     const auto visitCell = [&](const Cell& cell, int32_t cx, int32_t cy) {
       ForEach(cell, [&](const Entry& e) {
-        const bool first = (std::max(e.Box.Left >> kCellShift, q.Left) == cx) &
-                           (std::max(e.Box.Top >> kCellShift, q.Top) == cy);
+        // Both compared, without a branch between them.
+        const bool first = static_cast<int>(std::max(e.Box.Left >> kCellShift, q.Left) == cx) &
+                           static_cast<int>(std::max(e.Box.Top >> kCellShift, q.Top) == cy);
         if (first & BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
       });
     };
