@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libpng-dev
   libgtest-dev libbenchmark-dev
   xvfb x11-utils xdotool gcc-multilib g++-multilib
+  clang
 )
 
 # The 32-bit build is headless, so it needs no SDL.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, a 32-bit build (headless, with the hosts' records
 # in their 32-bit layout), then an AddressSanitizer + UndefinedBehaviorSanitizer build in which
-# any sanitizer report fails the run.
+# any sanitizer report fails the run, and last the fuzz targets as scripts/fuzz.sh builds them
+# (clang), each fed its seed corpus once, so that the fuzz build cannot quietly stop compiling.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +35,12 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== end-to-end tests on a virtual X server, sanitizer build"
 KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh ctest --test-dir build-asan --output-on-failure -R e2e
+
+echo "== fuzz targets (clang with the sanitizers), each fed its seed corpus once"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DKOBU_SANITIZE=ON -DKOBU_FUZZ=ON -DKOBU_WITH_SDL=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_bmp fuzz_archive fuzz_interface
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
+for target in bmp archive interface; do
+  "build-fuzz/fuzz/fuzz_$target" -runs=0 "fuzz/corpus/$target"
+done
