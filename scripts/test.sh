@@ -39,8 +39,9 @@ KOBU_E2E_REQUIRE_DISPLAY=1 scripts/with-xvfb.sh ctest --test-dir build-asan --ou
 echo "== fuzz targets (clang with the sanitizers), each fed its seed corpus once"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DKOBU_SANITIZE=ON -DKOBU_FUZZ=ON -DKOBU_WITH_SDL=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_bmp fuzz_archive fuzz_interface
+fuzz_targets=(bmp archive interface)
+cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
-for target in bmp archive interface; do
+for target in "${fuzz_targets[@]}"; do
   "build-fuzz/fuzz/fuzz_$target" -runs=0 "fuzz/corpus/$target"
 done
