@@ -301,6 +301,80 @@ TEST_F(Spreading, ObjectsTheChangeReachedAreDrawnFromTheArchiveNowOpen) {
   EXPECT_EQ(ShownAt(20, 20), kGreen);
 }
 
+// The host names an archive that holds no atlas: its picture file is no picture (which is
+// not reported), or its folder is not there (which is). Pictures then read from no atlas,
+// which shows nothing of the objects drawn again and black where the frame picture is; the
+// background stays, and so do the pixels of what a full redraw draws over. The objects stay
+// too: with the archive back, they show again.
+TEST_F(Renderer, PicturesReadFromNoAtlasShowNothingUntilTheArchiveIsBack) {
+  struct Case {
+    const char* Name;
+    std::string (*Base)();
+    bool Fails;
+  };
+  const Case cases[] = {
+      {"a picture file that is no picture",
+       [] {
+         TestArchive damaged("scene_test_no_picture");
+         AddScenePictures(damaged, 96, 72);
+         const std::string base = damaged.Write();
+         WriteFileBytes(base + ".bmpbk", MakePictureFile(std::vector<uint8_t>(64, 0xAB), 64));
+         return base;
+       },
+       false},
+      {"a folder that is not there", [] { return TempDir() + "/no-such-folder/archive"; }, true},
+  };
+  archive_ = TestArchive("scene_test_no_atlas");  // a path of its own, opened afresh
+  AddScenePictures(archive_, 96, 72);
+  for (const char* id : {"G20", "R20", "B16"}) {
+    const int32_t side = id[1] == '2' ? 20 : 16;
+    const uint32_t colour = id[0] == 'G' ? kGreen : id[0] == 'R' ? kRed : kBlue;
+    archive_.Add(id, side, side, SolidWithKey(side, side, colour, kKey));
+  }
+  setup_.Archive = archive_.Write();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    const int32_t green = Create("G20", 4, 4, 20, 20);
+    const int32_t red = Create("R20", 18, 4, 20, 20);    // overlaps green
+    const int32_t blue = Create("B16", 44, 28, 16, 16);  // far from both
+    ASSERT_TRUE(Frame());
+    ASSERT_EQ(ShownAt(10, 10), kGreen);
+    ASSERT_EQ(ShownAt(30, 10), kRed);
+    ASSERT_EQ(ShownAt(50, 30), kBlue);
+    const std::string base = c.Base();
+    TCanvasProperties record{};
+    record.Flags = cpArchive;
+    record.ArchivePath = base.c_str();
+    EXPECT_EQ(Kobu_CanvasSetProperties(canvas_, &record) != 0, c.Fails);
+    Move(green, 5, 4);
+    ASSERT_EQ(Kobu_Update(), 0);
+    TCanvasProperties redraw{};  // no flags: only the full redraw
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &redraw), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    Move(red, 18, 5);  // a frame of changes alone after it
+    ASSERT_EQ(Kobu_Update(), 0);
+    // The full redraw drew nothing of blue, over its pixels of the frame before.
+    model_->Kill(green);
+    model_->Kill(red);
+    WindowPixels expected = model_->Compose();
+    const TestRect view{setup_.ViewLeft, setup_.ViewTop, setup_.ViewLeft + setup_.ViewWidth,
+                        setup_.ViewTop + setup_.ViewHeight};
+    for (int32_t y = 0; y < expected.Height; ++y)
+      for (int32_t x = 0; x < expected.Width; ++x)
+        if (!Inside(view, x, y)) expected.Colours[static_cast<size_t>(y) * expected.Width + x] = 0;
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
+    record.ArchivePath = setup_.Archive.c_str();
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+    model_->Create(green, "G20", 5, 4, 20, 20, 10, 0, 0);
+    model_->Create(red, "R20", 18, 5, 20, 20, 10, 0, 0);
+    EXPECT_TRUE(Frame());
+    Move(blue, 45, 28);
+    EXPECT_TRUE(Frame());
+    KillAllCanvases();
+  }
+}
+
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
