@@ -244,46 +244,8 @@ void SpatialHash::Insert(int32_t id, const Rect& r) {
         listed_[b] = true;
         used_.push_back(b);
       }
-      int32_t node = free_;
-      if (node >= 0) {
-        free_ = nodes_[node].Next;
-      } else {
-        node = static_cast<int32_t>(nodes_.size());
-        nodes_.push_back({});
-      }
-      nodes_[node] = {id, heads_[b]};
-      heads_[b] = node;
-    }
-  }
-}
-
-namespace {
-void EraseOne(std::vector<int32_t>& list, int32_t id) {
-  const auto it = std::find(list.begin(), list.end(), id);
-  if (it == list.end()) return;
-  *it = list.back();
-  list.pop_back();
-}
-}  // namespace
-
-void SpatialHash::Remove(int32_t id, const Rect& r) {
-  if (r.IsEmpty()) return;
-  Cells c;
-  if (!CellsOf(r, c)) {
-    EraseOne(large_, id);
-    return;
-  }
-  for (int32_t cy = c.Top; cy <= c.Bottom; ++cy) {
-    for (int32_t cx = c.Left; cx <= c.Right; ++cx) {
-      // Unlink the first node naming id from the bucket's chain and give it back.
-      for (int32_t* link = &heads_[Bucket(cx, cy)]; *link >= 0; link = &nodes_[*link].Next) {
-        const int32_t node = *link;
-        if (nodes_[node].Id != id) continue;
-        *link = nodes_[node].Next;
-        nodes_[node].Next = free_;
-        free_ = node;
-        break;
-      }
+      nodes_.push_back({id, heads_[b]});
+      heads_[b] = static_cast<int32_t>(nodes_.size()) - 1;
     }
   }
 }
@@ -295,7 +257,6 @@ void SpatialHash::Clear() {
   }
   used_.clear();
   nodes_.clear();
-  free_ = -1;
   large_.clear();
 }
 
@@ -642,15 +603,6 @@ void TVideoForm::BuildOverlaps(int32_t n) {
   }
   for (const int32_t i : Objects.Entering) Objects.Rows[i].Overlaps.push_back(n);
   row.Overlaps.assign(Objects.Meeting.begin(), Objects.Meeting.end());
-}
-
-bool TVideoForm::AddOverlap(int32_t a, int32_t b) {
-  std::vector<int32_t>& list = Objects.Rows[a].Overlaps;
-  if (std::find(list.begin(), list.end(), b) != list.end()) return false;
-  if (!BoxesOverlap(ObjectBox(Objects.Rows[a]), ObjectBox(Objects.Rows[b]))) return false;
-  KeepRoom(list, list.size() + 1, false);
-  list.push_back(b);
-  return true;
 }
 
 bool TVideoForm::RemoveOverlap(int32_t a, int32_t b) {

@@ -41,7 +41,6 @@ inline bool BoxesOverlap(const Rect& a, const Rect& b) {
 class SpatialHash {
  public:
   void Insert(int32_t id, const Rect& r);
-  void Remove(int32_t id, const Rect& r);  // r as it was inserted
   void Clear();
 
   // Calls visit(id) for every id that may meet r. False (and no call) when r covers too many
@@ -72,15 +71,13 @@ class SpatialHash {
            (kBucketCount - 1);
   }
 
-  // Each bucket is a chain of nodes from one pool, so that objects moving from cell to cell
-  // take and give back nodes rather than growing lists of their own.
+  // Each bucket is a chain of nodes from one pool, which Clear empties and keeps the memory of.
   struct Node {
     int32_t Id;
     int32_t Next;  // the next node of the chain, -1 at its end
   };
   std::vector<int32_t> heads_ = std::vector<int32_t>(kBucketCount, -1);
   std::vector<Node> nodes_;
-  int32_t free_ = -1;  // chain of unused nodes
   std::vector<int32_t> large_;
   std::vector<uint32_t> used_;  // buckets that may hold entries, for Clear
   std::vector<bool> listed_ = std::vector<bool>(kBucketCount);

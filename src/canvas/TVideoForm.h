@@ -286,7 +286,6 @@ class TVideoForm {
   void MarkOverlapsDirty(int32_t n);
   void MarkObjectAndOverlaps(int32_t n);
   void BuildOverlaps(int32_t n);
-  bool AddOverlap(int32_t a, int32_t b);
   bool RemoveOverlap(int32_t a, int32_t b);
   void InsertInLayer(int32_t n);
   void RemoveFromLayer(int32_t n);
