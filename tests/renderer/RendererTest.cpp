@@ -375,6 +375,42 @@ TEST_F(Renderer, PicturesReadFromNoAtlasShowNothingUntilTheArchiveIsBack) {
   }
 }
 
+// The window resized without a rebuild: the screen picture keeps the size of the last one,
+// and the window shows it from its top-left corner, black beyond it, in full redraws and in
+// the frames of changes after them alike (of one change, and of many apart).
+TEST_F(Renderer, AWindowResizedWithoutARebuildShowsTheScreenPictureAndBlackBeyond) {
+  const struct { int32_t Width, Height; } sizes[] = {{120, 90}, {80, 60}, {120, 50}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    StartCanvas();
+    const int32_t walker = Create("WALK", 3, 3, 8, 6);
+    Create("BLOCK", 20, 12, 10, 10);
+    std::vector<int32_t> gems;
+    for (int32_t k = 0; k < 6; ++k) gems.push_back(Create("GEM", 2 + 10 * k, 30, 5, 9));
+    ASSERT_TRUE(Frame());
+    TCanvasProperties record{};
+    record.Flags = cpSize;
+    record.Width = size.Width;
+    record.Height = size.Height;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+    for (const int32_t left : {0, 5, 9, 40}) {  // the full redraw, then frames of changes
+      SCOPED_TRACE(left);
+      if (left != 0) Move(walker, left, 3 + left / 4);
+      if (left == 9)
+        for (size_t k = 0; k < gems.size(); ++k) Move(gems[k], 3 + 10 * static_cast<int32_t>(k), 32);
+      ASSERT_EQ(Kobu_Update(), 0);
+      const WindowPixels composed = model_->Compose();
+      WindowPixels expected{size.Width, size.Height,
+                            std::vector<uint32_t>(static_cast<size_t>(size.Width) * size.Height, 0)};
+      for (int32_t y = 0; y < std::min(size.Height, composed.Height); ++y)
+        for (int32_t x = 0; x < std::min(size.Width, composed.Width); ++x)
+          expected.Colours[static_cast<size_t>(y) * size.Width + x] = composed.At(x, y);
+      EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
+    }
+    KillAllCanvases();
+  }
+}
+
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
