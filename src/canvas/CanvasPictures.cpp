@@ -66,10 +66,7 @@ void RebuildWorkspace(TVideoForm& form) {
   form.Tiling = TVideoForm::BackgroundTiling{};  // until BackgroundBuffer is tiled afresh
   Window& window = form.GetWindow();
   form.ScreenBuffer.SetSize(window.Width(), window.Height());
-  const Point offset = form.WorkspaceOffset;
-  form.VisibleRect = {offset.X, offset.Y, CheckedAdd(offset.X, form.ViewSize.Width),
-                      CheckedAdd(offset.Y, form.ViewSize.Height)};
-  form.ScreenShift = {CheckedSub(form.ViewOrigin.X, offset.X), CheckedSub(form.ViewOrigin.Y, offset.Y)};
+  form.FollowViewGeometry();
   if (!form.BackgroundPicture) throw EngineError("no background picture to build the workspace from");
   TBitmap2& picture = *form.BackgroundPicture;
   form.WorkBuffer = picture.GetBitmap();

@@ -106,6 +106,9 @@ void TVideoForm::SetProperties(const TCanvasProperties& properties) {
   }
   ApplyRegionsAndCallbacks(*this, properties);
   if (properties.Flags & cpRebuild) RebuildBuffers();
+  // The full redraw asked for below shows the view where it now lies; the frames after it
+  // copy through the same geometry, not the one of the last rebuild or scroll.
+  if (properties.Flags & (cpViewOrigin | cpViewSize)) FollowViewGeometry();
   RedrawFlags |= rfEverything;
 }
 

@@ -768,9 +768,7 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
 
 // Step 7: the workspace scrolled; the whole view is copied again.
 void Scroll(TVideoForm& form) {
-  form.VisibleRect = OffsetViewRect(form);
-  form.ScreenShift = {CheckedSub(form.ViewOrigin.X, form.WorkspaceOffset.X),
-                      CheckedSub(form.ViewOrigin.Y, form.WorkspaceOffset.Y)};
+  form.FollowViewGeometry();
   const Rect view = ViewRect(form);
   CopyToScreen(form, view, form.VisibleRect);
   form.GetWindow().Invalidate(view);
@@ -1096,6 +1094,12 @@ void TVideoForm::NoteScreenDrawn(const Rect& rect) {
   ++ScreenDrawings;
   const Rect view = Intersection(rect, ViewRect(*this));
   if (!view.IsEmpty()) ScreenForeign = BoundingUnion(ScreenForeign, view);
+}
+
+void TVideoForm::FollowViewGeometry() {
+  const Rect visible = OffsetViewRect(*this);
+  ScreenShift = {CheckedSub(ViewOrigin.X, WorkspaceOffset.X), CheckedSub(ViewOrigin.Y, WorkspaceOffset.Y)};
+  VisibleRect = visible;
 }
 
 void TVideoForm::RenderFrame() {

@@ -77,6 +77,8 @@ class TVideoForm {
   // ---- the frame: Renderer.cpp -----------------------------------------------------------
   // One complete frame. A frame asked for while one of this canvas runs does nothing.
   void RenderFrame();
+  // VisibleRect and ScreenShift for the view and the workspace offset as they are now.
+  void FollowViewGeometry();
 
   // Pixels moved by the composition since the canvas was made: what the frames cost.
   struct CompositionCounters {

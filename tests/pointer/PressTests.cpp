@@ -54,6 +54,19 @@ TEST_F(PressTest, ThePressIsReportedInWorkspaceCoordinates) {
   EXPECT_EQ(Log().Pointer[0].Y, 30 - kViewTop + 7);
 }
 
+TEST_F(PressTest, APressAfterTheViewMovedWithoutARebuildIsReportedThroughItsNewPlace) {
+  TCanvasProperties record{};
+  record.Flags = cpViewOrigin;
+  record.ViewLeft = kViewLeft + 10;
+  record.ViewTop = kViewTop + 5;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+  Frame();
+  Press(100, 50);
+  ASSERT_EQ(Log().Pointer.size(), 1u);
+  EXPECT_EQ(Log().Pointer[0].X, 100 - kViewLeft - 10);
+  EXPECT_EQ(Log().Pointer[0].Y, 50 - kViewTop - 5);
+}
+
 TEST_F(PressTest, PressesOutsideTheViewReportNothing) {
   const std::pair<int32_t, int32_t> outside[] = {{kViewLeft - 1, 50},
                                                  {kViewLeft + kViewWidth, 50},

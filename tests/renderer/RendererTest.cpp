@@ -411,6 +411,49 @@ TEST_F(Renderer, AWindowResizedWithoutARebuildShowsTheScreenPictureAndBlackBeyon
   }
 }
 
+// The view moved or resized without a rebuild: the full redraw that follows shows the
+// workspace through its new place, and so do the frames of changes after it.
+TEST_F(Renderer, AViewMovedWithoutARebuildShowsTheWorkspaceThroughItsNewPlace) {
+  const struct {
+    const char* Name;
+    uint32_t Flags;
+    int32_t Left, Top, Width, Height;
+  } cases[] = {
+      {"moved", cpViewOrigin, 12, 10, 64, 48},
+      {"resized", cpViewSize, 8, 6, 52, 40},
+      {"both", cpViewOrigin | cpViewSize, 20, 16, 70, 50},
+  };
+  const CanvasSetup before = setup_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    setup_ = before;
+    StartCanvas();
+    const int32_t walker = Create("WALK", 3, 3, 8, 6);
+    const int32_t block = Create("BLOCK", 20, 12, 10, 10);
+    ASSERT_TRUE(Frame());
+    TCanvasProperties record{};
+    record.Flags = c.Flags;
+    record.ViewLeft = c.Left;
+    record.ViewTop = c.Top;
+    record.ViewWidth = c.Width;
+    record.ViewHeight = c.Height;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+    setup_.ViewLeft = c.Left;
+    setup_.ViewTop = c.Top;
+    setup_.ViewWidth = c.Width;
+    setup_.ViewHeight = c.Height;
+    model_ = std::make_unique<SceneModel>(archive_, setup_);
+    model_->Create(walker, "WALK", 3, 3, 8, 6, 10, 0, 0);
+    model_->Create(block, "BLOCK", 20, 12, 10, 10, 10, 0, 0);
+    EXPECT_TRUE(Frame()) << "the full redraw";
+    for (const auto& [x, y] : {std::pair{30, 20}, std::pair{44, 30}, std::pair{1, 40}}) {
+      Move(walker, x, y);
+      EXPECT_TRUE(Frame()) << "a move to " << x << "," << y;
+    }
+    KillAllCanvases();
+  }
+}
+
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
