@@ -26,15 +26,19 @@ class Renderer : public SceneTest {
   WindowPixels OnlyTransferred(const TestRect& r) { return OnlyTransferredIn({r}); }
   // The same for the union of window rectangles.
   WindowPixels OnlyTransferredIn(const std::vector<TestRect>& rects) {
-    WindowPixels expected = model_->Compose();
-    for (int32_t y = 0; y < expected.Height; ++y) {
-      for (int32_t x = 0; x < expected.Width; ++x) {
+    return ColouredOutside(model_->Compose(), rects, kWhite);
+  }
+  // picture with every pixel outside the rectangles of colour.
+  static WindowPixels ColouredOutside(WindowPixels picture, const std::vector<TestRect>& rects,
+                                      uint32_t colour) {
+    for (int32_t y = 0; y < picture.Height; ++y) {
+      for (int32_t x = 0; x < picture.Width; ++x) {
         if (!std::any_of(rects.begin(), rects.end(), [&](const TestRect& r) { return Inside(r, x, y); })) {
-          expected.Colours[static_cast<size_t>(y) * expected.Width + x] = kWhite;
+          picture.Colours[static_cast<size_t>(y) * picture.Width + x] = colour;
         }
       }
     }
-    return expected;
+    return picture;
   }
   static bool Inside(const TestRect& r, int32_t x, int32_t y) {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
@@ -357,13 +361,9 @@ TEST_F(Renderer, PicturesReadFromNoAtlasShowNothingUntilTheArchiveIsBack) {
     // The full redraw drew nothing of blue, over its pixels of the frame before.
     model_->Kill(green);
     model_->Kill(red);
-    WindowPixels expected = model_->Compose();
     const TestRect view{setup_.ViewLeft, setup_.ViewTop, setup_.ViewLeft + setup_.ViewWidth,
                         setup_.ViewTop + setup_.ViewHeight};
-    for (int32_t y = 0; y < expected.Height; ++y)
-      for (int32_t x = 0; x < expected.Width; ++x)
-        if (!Inside(view, x, y)) expected.Colours[static_cast<size_t>(y) * expected.Width + x] = 0;
-    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), ColouredOutside(model_->Compose(), {view}, 0)));
     record.ArchivePath = setup_.Archive.c_str();
     ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
     model_->Create(green, "G20", 5, 4, 20, 20, 10, 0, 0);
