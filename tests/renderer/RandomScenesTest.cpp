@@ -1,9 +1,12 @@
 // Seeded random scenes driven through the exports: creates, kills, new frames, moves, layer
-// changes, stamps, scrolling and rebuilds, several per frame. After every Kobu_Update the
-// window must show exactly the scene composed from scratch by the plain model. A failure
-// names its seed; KOBU_SCENE_SEED=<n> runs that one scene alone.
+// changes, stamps, scrolling and rebuilds, several per frame; in half of the scenes the
+// canvas is reshaped as well (frame picture, view, outline, window and workspace size,
+// background). After every Kobu_Update the window must show exactly the scene composed from
+// scratch by the plain model. A failure names its seed; KOBU_SCENE_SEED=<n> runs that one
+// scene alone, and KOBU_SCENE_LOG=1 names every operation since the start in the failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -14,10 +17,13 @@
 namespace kobu::model {
 namespace {
 
+std::vector<ModelPolygon> RandomOutline(std::mt19937& rng, const CanvasSetup& s);
+
 class RandomScene {
  public:
-  RandomScene(const TestArchive& archive, const CanvasSetup& setup, uint32_t seed)
-      : setup_(setup), model_(archive, setup), rng_(seed) {}
+  // With reshapes, the host also changes the canvas's properties between frames.
+  RandomScene(const TestArchive& archive, const CanvasSetup& setup, uint32_t seed, bool reshapes = false)
+      : setup_(setup), model_(archive, setup), rng_(seed), reshapes_(reshapes) {}
 
   KobuCanvas Start() {
     TCanvasProperties record = setup_.Record();
@@ -40,7 +46,7 @@ class RandomScene {
       for (int i = 0; i < operations; ++i) RandomOperation();
       ASSERT_EQ(Kobu_Update(), 0);
       ASSERT_TRUE(SamePixels(ReadWindow(canvas_), model_.Compose())) << "frame " << f << ", after: " << log_;
-      log_.clear();
+      if (!std::getenv("KOBU_SCENE_LOG")) log_.clear();
     }
   }
 
@@ -130,8 +136,8 @@ class RandomScene {
 
   void Scroll() {
     const CanvasSetup& s = model_.Setup();
-    const int32_t x = Pick(-8, s.WorkspaceWidth - s.ViewWidth + 8);
-    const int32_t y = Pick(-8, s.WorkspaceHeight - s.ViewHeight + 8);
+    const int32_t x = Pick(-8, std::max(-8, s.WorkspaceWidth - s.ViewWidth + 8));
+    const int32_t y = Pick(-8, std::max(-8, s.WorkspaceHeight - s.ViewHeight + 8));
     ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, x, y), 0);
     model_.Scroll(x, y);
     Note("scroll", 0);
@@ -145,7 +151,63 @@ class RandomScene {
     Note("rebuild", 0);
   }
 
+  // A properties call: a new frame picture alone; the view moved or resized, with the
+  // rebuild a host sets for it or without one; a new outline; or a new window size, workspace
+  // size or tiled background, with the rebuild.
+  void Reshape() {
+    CanvasSetup s = model_.Setup();
+    TCanvasProperties record{};
+    std::vector<TPolygonRef> refs;
+    const int kind = Pick(0, 5);
+    if (kind == 0) {
+      static const char* const frames[] = {"FRAME", "BACK", "TILE", "WIDE"};
+      s.Frame = frames[Pick(0, 3)];
+      record.Flags = cpFramePicture;
+    } else if (kind <= 2) {
+      s.ViewWidth = Pick(1, s.Width);
+      s.ViewHeight = Pick(1, s.Height);
+      s.ViewLeft = Pick(0, s.Width - s.ViewWidth);
+      s.ViewTop = Pick(0, s.Height - s.ViewHeight);
+      record.Flags = cpViewOrigin | cpViewSize | (kind == 1 ? cpRebuild : 0);
+    } else if (kind == 3) {
+      do {
+        s.Outline = RandomOutline(rng_, s);  // a list of none would be read as one of one
+      } while (s.Outline.empty());
+      for (const ModelPolygon& p : s.Outline)
+        refs.push_back(TPolygonRef{static_cast<int32_t>(p.Points.size()), p.Points.data()});
+      record.Flags = cpViewPolygons | (Chance(50) ? cpRebuild : 0);
+    } else if (kind == 4) {
+      s.Width = Pick(s.ViewLeft + s.ViewWidth, 130);
+      s.Height = Pick(s.ViewTop + s.ViewHeight, 100);
+      record.Flags = cpSize | cpRebuild;
+    } else {
+      if (!s.Tile) return;
+      static const char* const tiles[] = {"TILE", "WIDE"};
+      s.Background = tiles[Pick(0, 1)];
+      s.WorkspaceWidth = Pick(s.ViewWidth / 2 + 1, 200);
+      s.WorkspaceHeight = Pick(s.ViewHeight / 2 + 1, 160);
+      record.Flags = cpBackgroundPicture | cpWorkspaceSize | cpRebuild;
+    }
+    record.FrameImageId = s.Frame.c_str();
+    record.BackgroundImageId = s.Background.c_str();
+    record.Width = s.Width;
+    record.Height = s.Height;
+    record.ViewLeft = s.ViewLeft;
+    record.ViewTop = s.ViewTop;
+    record.ViewWidth = s.ViewWidth;
+    record.ViewHeight = s.ViewHeight;
+    record.WorkspaceWidth = s.WorkspaceWidth;
+    record.WorkspaceHeight = s.WorkspaceHeight;
+    record.ViewPolygonCount = static_cast<int32_t>(refs.size());
+    record.ViewPolygons = refs.empty() ? nullptr : refs.data();
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0) << "reshape " << kind << ", after: " << log_;
+    model_.Reconfigure(s);
+    if (record.Flags & cpRebuild) model_.Rebuild();
+    Note(("reshape " + std::to_string(kind) + (record.Flags & cpRebuild ? " rebuilt" : "")).c_str(), 0);
+  }
+
   void RandomOperation() {
+    if (reshapes_ && Chance(3)) return Reshape();
     const int roll = Pick(0, 99);
     const bool none = model_.Objects().empty();
     if (none || roll < 22) return Create();
@@ -168,6 +230,7 @@ class RandomScene {
   std::mt19937 rng_;
   KobuCanvas canvas_ = 0;
   std::string log_;
+  bool reshapes_ = false;
 };
 
 // A slanted edge with one odd and one even coordinate difference passes no pixel centre, so
@@ -206,7 +269,7 @@ std::vector<uint32_t> Seeds() {
   if (const char* one = std::getenv("KOBU_SCENE_SEED"))
     return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
   std::vector<uint32_t> seeds;
-  for (uint32_t s = 1; s <= 48; ++s) seeds.push_back(s);
+  for (uint32_t s = 1; s <= 96; ++s) seeds.push_back(s);
   return seeds;
 }
 
@@ -235,7 +298,7 @@ TEST_F(RandomScenes, EveryFrameShowsTheSceneComposedFromScratch) {
       setup.Background = "WIDE";
     }
     setup.Outline = RandomOutline(rng, setup);
-    RandomScene scene(archive, setup, seed);
+    RandomScene scene(archive, setup, seed, seed > 48);
     const KobuCanvas canvas = scene.Start();
     const bool crowded = seed % 3 == 0;
     scene.Populate(crowded ? 50 : 0);

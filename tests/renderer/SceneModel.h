@@ -154,6 +154,16 @@ class SceneModel {
   }
   void Rebuild() { stamps_.clear(); }
   void SetFramePicture(const std::string& picture) { setup_.Frame = picture; }
+  // The window, view, outline, workspace and background of a properties call; a workspace
+  // without tiling keeps the picture's size.
+  void Reconfigure(const CanvasSetup& setup) {
+    const CanvasSetup kept = setup_;
+    setup_ = setup;
+    setup_.Archive = kept.Archive;
+    setup_.Tile = kept.Tile;
+    if (!setup_.Tile)
+      setup_.WorkspaceWidth = kept.WorkspaceWidth, setup_.WorkspaceHeight = kept.WorkspaceHeight;
+  }
   void Scroll(int32_t x, int32_t y) { offsetX_ = x, offsetY_ = y; }
 
   bool Has(int32_t index) const { return objects_.count(index) != 0; }
