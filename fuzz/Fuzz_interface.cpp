@@ -94,6 +94,7 @@ struct Host {
   std::deque<std::vector<char>> RawTexts;  // floating text: no terminator promised
   uint32_t Font = 0;
   int CallbackDepth = 0;
+  uint64_t Callbacks = 0;  // host actions asked for from inside callbacks
   uint32_t Tick = 1000;
 };
 
@@ -153,6 +154,7 @@ enum HostAction : int32_t {
 int32_t CreateSmallPopup(KobuCanvas canvas, int32_t x, int32_t y, int32_t userData);
 
 void RunHostAction(KobuCanvas canvas, int32_t userData) {
+  if (TheHost != nullptr) ++TheHost->Callbacks;
   if (TheHost == nullptr || TheHost->CallbackDepth >= kMostCallbackDepth) return;
   ++TheHost->CallbackDepth;
   const int32_t arg = (userData >> 4) & 0xFF;
@@ -512,6 +514,103 @@ void ReadWindow(ByteReader& in) {
           "the pixels of a live window could not be read");
 }
 
+// What the window shows, or nothing for a canvas without a window of a readable size.
+std::vector<uint32_t> WindowPixels(KobuCanvas canvas) {
+  KobuWindowState state{};
+  if (KobuHeadless_GetWindow(canvas, &state) != 0) return {};
+  const int64_t area = int64_t{state.Width} * state.Height;
+  if (state.Width <= 0 || state.Height <= 0 || area > (int64_t{1} << 22)) return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(area));
+  if (KobuHeadless_ReadPixels(canvas, pixels.data(), state.Width, state.Height) != 0) return {};
+  return pixels;
+}
+
+// With KOBU_FUZZ_TRACE set: where the two pictures differ.
+void TraceDifference(KobuCanvas canvas, const std::vector<uint32_t>& before,
+                     const std::vector<uint32_t>& after) {
+  KobuWindowState state{};
+  if (std::getenv("KOBU_FUZZ_TRACE") == nullptr || KobuHeadless_GetWindow(canvas, &state) != 0) return;
+  size_t differing = 0;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    if (differing++ < 12) {
+      std::fprintf(stderr, "(%d,%d) %06x then %06x; ", static_cast<int>(i % static_cast<size_t>(state.Width)),
+                   static_cast<int>(i / static_cast<size_t>(state.Width)), before[i] & 0xFFFFFF,
+                   after[i] & 0xFFFFFF);
+    }
+  }
+  std::fprintf(stderr, "\n%zu pixels differ in a window of %d x %d\n", differing, state.Width, state.Height);
+  if (const kobu::TVideoForm* form = kobu::FindCanvas(canvas)) {
+    for (int32_t id = 1; id <= kobu::kControlCount; ++id) {
+      const kobu::TControlRow& r = form->Controls.Rows[id];
+      if (r.Id == 0) continue;
+      std::fprintf(stderr,
+                   "control %d: kind %d, bounds %d,%d,%d,%d, frame %d, parent %d, picture %d, frames %d, "
+                   "state %d, over %d\n",
+                   id, r.Info.Kind, r.Bounds.Left, r.Bounds.Top, r.Bounds.Right, r.Bounds.Bottom,
+                   r.Info.Frame, r.Info.Parent, r.Image != nullptr, r.FrameCount, r.ButtonState,
+                   r.PointerOver);
+    }
+  }
+}
+
+// A full redraw steps every animated button, and one at rest moves its strip back to the
+// first frame, where frames of changes leave it on the frame it reached.
+bool ButtonStripAwayFromFirstFrame(const kobu::TVideoForm& form) {
+  for (int32_t id = 1; id <= kobu::kControlCount; ++id) {
+    const kobu::TControlRow& row = form.Controls.Rows[id];
+    if (row.Id == 0 || row.Info.Kind != ckAnimButton || !form.Controls.InUse(row.StripId)) continue;
+    if (form.Controls.Rows[row.StripId].Info.Frame != 0) return true;
+  }
+  return false;
+}
+
+// Controls lie on top of the view, but frames of changes copy what changed in the view over
+// them; only a full redraw or the control's own redraw puts them on top again.
+bool ControlOverView(const kobu::TVideoForm& form) {
+  const int64_t left = form.ViewOrigin.X, top = form.ViewOrigin.Y;
+  const int64_t right = left + form.ViewSize.Width, bottom = top + form.ViewSize.Height;
+  for (int32_t id = 1; id <= kobu::kControlCount; ++id) {
+    const kobu::TControlRow& row = form.Controls.Rows[id];
+    if (row.Id == 0 || row.Image == nullptr || row.Info.Kind == ckAnimButton) continue;
+    const kobu::Rect& b = row.Bounds;
+    if (b.Left < right && left < b.Right && b.Top < bottom && top < b.Bottom) return true;
+  }
+  return false;
+}
+
+// Frames of changes show what a full redraw shows. Once two frames in a row leave the window
+// as it was, with no callback run between them, the full redraw asked for next must leave it
+// so too. Left out: no loaded archive (a full redraw draws nothing of pictures not there),
+// an archive switched since the canvas's last full redraw (another canvas's properties can
+// do that: a full redraw reads every picture from the new atlas, frames of changes only what
+// they redraw), the redraw outlines of Ctrl+Alt+D, which only frames of changes draw, and the
+// two cases below.
+void CompareWithFullRedraw(ByteReader& in) {
+  const KobuCanvas canvas = PickCanvas(in);
+  if (Kobu_CanvasSwitch(canvas) != 0) return;
+  const auto comparable = [&] {
+    const kobu::TVideoForm* form = kobu::FindCanvas(canvas);
+    return form != nullptr && form->IsVisible() && form->ShowRedraws == 0 && kobu::ImageArchive &&
+           kobu::ImageArchive->Loaded() && kobu::Engine().CurrentCanvas == canvas &&
+           form->WholeWithArchive == kobu::ImageArchiveSerial && !ButtonStripAwayFromFirstFrame(*form) &&
+           !ControlOverView(*form);
+  };
+  const uint64_t callbacks = TheHost->Callbacks;
+  Kobu_Update();
+  const std::vector<uint32_t> settled = WindowPixels(canvas);
+  Kobu_Update();
+  if (!comparable() || settled.empty() || WindowPixels(canvas) != settled) return;
+  TCanvasProperties nothing{};
+  if (Kobu_CanvasSetProperties(canvas, &nothing) != 0) return;
+  Kobu_Update();
+  if (!comparable() || TheHost->Callbacks != callbacks) return;
+  const std::vector<uint32_t> redrawn = WindowPixels(canvas);
+  if (std::getenv("KOBU_FUZZ_TRACE") != nullptr) std::fprintf(stderr, "compared with a full redraw\n");
+  if (redrawn != settled) TraceDifference(canvas, settled, redrawn);
+  Require(redrawn == settled, "a full redraw showed another window than the frames before it");
+}
+
 void Offsets(ByteReader& in) {
   const KobuCanvas canvas = PickCanvas(in);
   if (in.Flag()) {
@@ -589,10 +688,13 @@ void PassTime(ByteReader& in) {
 
 // By operation code; the order is part of the seed corpus's format.
 using Operation = void (*)(ByteReader&);
-constexpr Operation kOperations[] = {
-    CreateCanvas, KillCanvas,   SetProperties, SetState,        Switch,     CreateControl, ChangeControl,
-    KillControl,  FloatingText, CreateObject,  ChangeObject,    KillObject, CreatePopup,   KillPopup,
-    Offsets,      Update,       PostInput,     ProcessMessages, ReadWindow, PassTime};
+constexpr Operation kOperations[] = {CreateCanvas,  KillCanvas,   SetProperties,
+                                     SetState,      Switch,       CreateControl,
+                                     ChangeControl, KillControl,  FloatingText,
+                                     CreateObject,  ChangeObject, KillObject,
+                                     CreatePopup,   KillPopup,    Offsets,
+                                     Update,        PostInput,    ProcessMessages,
+                                     ReadWindow,    PassTime,     CompareWithFullRedraw};
 constexpr size_t kOperationCount = std::size(kOperations);
 
 void RunOperation(ByteReader& in, uint8_t code) {

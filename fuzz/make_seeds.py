@@ -130,6 +130,7 @@ def show(s, c): return s.byte(3).byte(c).int(1, -1)
 def kill(s, c): return s.byte(1).byte(c)
 def clock(s, ticks, second): return s.byte(19).le16(ticks).int(second, 0).flag(False)
 def ftext(s, c, t): s.byte(8).byte(c).byte(len(t)); s.b += t; return s
+def compare(s, c): return s.byte(20).byte(c)
 
 square = [(0,0),(150,0),(150,100),(0,100)]
 tri = [(10,10),(100,20),(40,90)]
@@ -161,3 +162,11 @@ switch(s, 0); show(s, 0); switch(s, 1); s.byte(14).byte(0).flag(True).small(-50,
 control(s, 0, 4, 0, 0, 200, 150, None, user=0x2, extra=lambda s: s.flag(True)); post(s, 0, 0, 5, 5); post(s, 0, 3, 5, 5, 0, 3)
 kill(s, 1); kill(s, 1); update(s); switch(s, 0); update(s)
 w('interface', 'canvases_and_callbacks', bytes(s.b))
+
+s = S(); create(s, pointer=True); switch(s, 0); show(s, 0)
+obj(s, 0, 10, 10, 8, 8, "STRIP"); obj(s, 0, 14, 12, 8, 8, "STRIP", layer=3); obj(s, 0, 60, 30, 16, 16, "__PRIVATE")
+control(s, 0, 2, 180, 10, 8, 8, "STRIP", frame=1); control(s, 0, 3, 172, 132, 60, 16, None, extra=lambda s: (text(s, "Quit"), s.flag(True)))
+update(s); compare(s, 0); change(s, 0, 1, 2, (30 << 16) | 20); change(s, 0, 2, 1, 3); compare(s, 0)
+popup(s, 0, 10, 10, [(1, "&Open", 2), (2, "Quit", 2)]); compare(s, 0); ftext(s, 0, b'hello there'); compare(s, 0)
+s.byte(14).byte(0).flag(True).small(12, 640).small(8, 480); compare(s, 0); obj(s, 0, 5, 5, 8, 8, "STRIP", stamp=True); compare(s, 0)
+w('interface', 'frames_against_full_redraws', bytes(s.b))
