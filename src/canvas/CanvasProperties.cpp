@@ -92,24 +92,36 @@ void ApplyRegionsAndCallbacks(TVideoForm& form, const TCanvasProperties& p) {
   if (flags & cpFullScreen) form.FullScreen = p.FullScreen;
 }
 
+// After a properties call, whether it succeeded or not: the next frame is a full redraw, which
+// shows the view where it now lies; the frames after it copy through the same geometry, not
+// the one of the last rebuild or scroll.
+void ShowAppliedSteps(TVideoForm& form, uint32_t flags) {
+  if (flags & (cpViewOrigin | cpViewSize)) form.FollowViewGeometry();
+  form.RedrawFlags |= rfEverything;
+}
+
 }  // namespace
 
 void TVideoForm::SetProperties(const TCanvasProperties& properties) {
   HourGlass hourGlass(*this);
-  ApplyPlaceAndPictures(*this, properties);
-  ApplyLooks(*this, properties);
-  if (properties.Flags & cpCursors) {
-    SetCursor(static_cast<int16_t>(properties.Cursor));
-    hourGlass.KeepCurrentCursor();
-    SpareCursor = static_cast<int16_t>(properties.SpareCursor);
-    ItemCursor = static_cast<int16_t>(properties.ItemCursor);
+  try {
+    ApplyPlaceAndPictures(*this, properties);
+    ApplyLooks(*this, properties);
+    if (properties.Flags & cpCursors) {
+      SetCursor(static_cast<int16_t>(properties.Cursor));
+      hourGlass.KeepCurrentCursor();
+      SpareCursor = static_cast<int16_t>(properties.SpareCursor);
+      ItemCursor = static_cast<int16_t>(properties.ItemCursor);
+    }
+    ApplyRegionsAndCallbacks(*this, properties);
+    if (properties.Flags & cpRebuild) RebuildBuffers();
+  } catch (...) {
+    // The steps before the failing one stay, and are shown: a failed rebuild has already
+    // sized the screen picture to the window, blank where it grew.
+    ShowAppliedSteps(*this, properties.Flags);
+    throw;
   }
-  ApplyRegionsAndCallbacks(*this, properties);
-  if (properties.Flags & cpRebuild) RebuildBuffers();
-  // The full redraw asked for below shows the view where it now lies; the frames after it
-  // copy through the same geometry, not the one of the last rebuild or scroll.
-  if (properties.Flags & (cpViewOrigin | cpViewSize)) FollowViewGeometry();
-  RedrawFlags |= rfEverything;
+  ShowAppliedSteps(*this, properties.Flags);
 }
 
 // The first polygon always counts, whatever the count says; the others are added when the

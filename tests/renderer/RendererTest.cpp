@@ -454,6 +454,61 @@ TEST_F(Renderer, AViewMovedWithoutARebuildShowsTheWorkspaceThroughItsNewPlace) {
   }
 }
 
+// A properties call that fails part way keeps the steps before the failing one, and the next
+// frame shows what they changed, as after a call that succeeds: a full redraw, and the frames
+// of changes after it through the same view.
+TEST_F(Renderer, AFailedPropertiesCallShowsTheStepsItKeptFromTheNextFrameOn) {
+  const struct {
+    const char* Name;
+    bool BackgroundGoneFirst;  // a call before, with an unknown background id
+    uint32_t Flags;
+    int32_t Width, Height, ViewLeft, ViewTop;
+  } cases[] = {
+      // The rebuild fails for the want of a background picture once it has sized the screen
+      // picture to the window.
+      {"a rebuild without a background picture", true, cpSize | cpRebuild, 110, 80, 8, 6},
+      {"the view moved, then an unknown background id", false, cpViewOrigin | cpBackgroundPicture, 96, 72, 14,
+       11},
+  };
+  const CanvasSetup before = setup_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    setup_ = before;
+    StartCanvas();
+    const int32_t walker = Create("WALK", 3, 3, 8, 6);
+    const int32_t block = Create("BLOCK", 20, 12, 10, 10);
+    ASSERT_TRUE(Frame());
+    TCanvasProperties record{};
+    record.BackgroundImageId = "NOPE";
+    if (c.BackgroundGoneFirst) {
+      record.Flags = cpBackgroundPicture;
+      ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), errFailed);
+      ASSERT_TRUE(Frame());
+    }
+    record.Flags = c.Flags;
+    record.Width = c.Width;
+    record.Height = c.Height;
+    record.ViewLeft = c.ViewLeft;
+    record.ViewTop = c.ViewTop;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), errFailed);
+    TakeMessageBoxes();
+    // The workspace keeps the background it was built from.
+    setup_.Width = c.Width;
+    setup_.Height = c.Height;
+    setup_.ViewLeft = c.ViewLeft;
+    setup_.ViewTop = c.ViewTop;
+    model_ = std::make_unique<SceneModel>(archive_, setup_);
+    model_->Create(walker, "WALK", 3, 3, 8, 6, 10, 0, 0);
+    model_->Create(block, "BLOCK", 20, 12, 10, 10, 10, 0, 0);
+    EXPECT_TRUE(Frame()) << "the frame after the call";
+    for (const auto& [x, y] : {std::pair{30, 20}, std::pair{21, 13}}) {
+      Move(walker, x, y);
+      EXPECT_TRUE(Frame()) << "a move to " << x << "," << y;
+    }
+    KillAllCanvases();
+  }
+}
+
 TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   StartCanvas();
   Create("WALK", 3, 3, 8, 6);
