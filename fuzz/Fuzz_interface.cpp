@@ -581,11 +581,11 @@ bool ControlOverView(const kobu::TVideoForm& form) {
 
 // Frames of changes show what a full redraw shows. The canvas is made current and shown; once
 // two frames in a row leave the window as it was, with no callback run between them, the full
-// redraw asked for next must leave it so too. Left out: no loaded archive (a full redraw draws nothing of pictures not there),
-// an archive switched since the canvas's last full redraw (another canvas's properties can
-// do that: a full redraw reads every picture from the new atlas, frames of changes only what
-// they redraw), the redraw outlines of Ctrl+Alt+D, which only frames of changes draw, and the
-// two cases below.
+// redraw asked for next must leave it so too. Left out: no loaded archive (a full redraw draws
+// nothing of pictures not there), an archive switched since the canvas's last full redraw
+// (another canvas's properties can do that: a full redraw reads every picture from the new
+// atlas, frames of changes only what they redraw), the redraw outlines of Ctrl+Alt+D, which
+// only frames of changes draw, and the two cases above.
 void CompareWithFullRedraw(ByteReader& in) {
   const KobuCanvas canvas = PickCanvas(in);
   if (Kobu_CanvasSwitch(canvas) != 0 || Kobu_CanvasSetState(canvas, csShow) != 0) return;
