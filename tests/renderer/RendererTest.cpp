@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
+#include <utility>
 
 #include "renderer/SceneTest.h"
 
@@ -55,11 +57,33 @@ class Renderer : public SceneTest {
     return Kobu_ControlCreate(canvas_, &info);
   }
 
+  // A fresh canvas with a walker and a block on it, shown in a first frame.
+  void StartWithWalkerAndBlock() {
+    StartCanvas();
+    walker_ = Create("WALK", 3, 3, 8, 6);
+    block_ = Create("BLOCK", 20, 12, 10, 10);
+    ASSERT_TRUE(Frame());
+  }
+  // After a properties call on the canvas, with setup_ as the canvas now stands: the model made
+  // again, the frame after the call and frames of the walker's moves must show it.
+  void ExpectFramesAfterTheCall(std::initializer_list<std::pair<int32_t, int32_t>> moves) {
+    model_ = std::make_unique<SceneModel>(archive_, setup_);
+    model_->Create(walker_, "WALK", 3, 3, 8, 6, 10, 0, 0);
+    model_->Create(block_, "BLOCK", 20, 12, 10, 10, 10, 0, 0);
+    EXPECT_TRUE(Frame()) << "the frame after the call";
+    for (const auto& [x, y] : moves) {
+      Move(walker_, x, y);
+      EXPECT_TRUE(Frame()) << "a move to " << x << "," << y;
+    }
+  }
+
   TestRect WindowRectOf(int32_t x, int32_t y, int32_t width, int32_t height) {
     const int32_t left = std::max(0, x + setup_.ViewLeft), top = std::max(0, y + setup_.ViewTop);
     return {left, top, std::min(setup_.Width, x + width + setup_.ViewLeft),
             std::min(setup_.Height, y + height + setup_.ViewTop)};
   }
+
+  int32_t walker_ = 0, block_ = 0;
 };
 
 TEST_F(Renderer, TheFirstFrameShowsTheFramePictureAndTheView) {
@@ -427,10 +451,7 @@ TEST_F(Renderer, AViewMovedWithoutARebuildShowsTheWorkspaceThroughItsNewPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     setup_ = before;
-    StartCanvas();
-    const int32_t walker = Create("WALK", 3, 3, 8, 6);
-    const int32_t block = Create("BLOCK", 20, 12, 10, 10);
-    ASSERT_TRUE(Frame());
+    ASSERT_NO_FATAL_FAILURE(StartWithWalkerAndBlock());
     TCanvasProperties record{};
     record.Flags = c.Flags;
     record.ViewLeft = c.Left;
@@ -442,14 +463,7 @@ TEST_F(Renderer, AViewMovedWithoutARebuildShowsTheWorkspaceThroughItsNewPlace) {
     setup_.ViewTop = c.Top;
     setup_.ViewWidth = c.Width;
     setup_.ViewHeight = c.Height;
-    model_ = std::make_unique<SceneModel>(archive_, setup_);
-    model_->Create(walker, "WALK", 3, 3, 8, 6, 10, 0, 0);
-    model_->Create(block, "BLOCK", 20, 12, 10, 10, 10, 0, 0);
-    EXPECT_TRUE(Frame()) << "the full redraw";
-    for (const auto& [x, y] : {std::pair{30, 20}, std::pair{44, 30}, std::pair{1, 40}}) {
-      Move(walker, x, y);
-      EXPECT_TRUE(Frame()) << "a move to " << x << "," << y;
-    }
+    ExpectFramesAfterTheCall({{30, 20}, {44, 30}, {1, 40}});
     KillAllCanvases();
   }
 }
@@ -474,10 +488,7 @@ TEST_F(Renderer, AFailedPropertiesCallShowsTheStepsItKeptFromTheNextFrameOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     setup_ = before;
-    StartCanvas();
-    const int32_t walker = Create("WALK", 3, 3, 8, 6);
-    const int32_t block = Create("BLOCK", 20, 12, 10, 10);
-    ASSERT_TRUE(Frame());
+    ASSERT_NO_FATAL_FAILURE(StartWithWalkerAndBlock());
     TCanvasProperties record{};
     record.BackgroundImageId = "NOPE";
     if (c.BackgroundGoneFirst) {
@@ -497,14 +508,7 @@ TEST_F(Renderer, AFailedPropertiesCallShowsTheStepsItKeptFromTheNextFrameOn) {
     setup_.Height = c.Height;
     setup_.ViewLeft = c.ViewLeft;
     setup_.ViewTop = c.ViewTop;
-    model_ = std::make_unique<SceneModel>(archive_, setup_);
-    model_->Create(walker, "WALK", 3, 3, 8, 6, 10, 0, 0);
-    model_->Create(block, "BLOCK", 20, 12, 10, 10, 10, 0, 0);
-    EXPECT_TRUE(Frame()) << "the frame after the call";
-    for (const auto& [x, y] : {std::pair{30, 20}, std::pair{21, 13}}) {
-      Move(walker, x, y);
-      EXPECT_TRUE(Frame()) << "a move to " << x << "," << y;
-    }
+    ExpectFramesAfterTheCall({{30, 20}, {21, 13}});
     KillAllCanvases();
   }
 }
