@@ -17,6 +17,10 @@ class FramePump : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // Room for the whole line, its frame count included.
+    setup_.Width = 400;
+    setup_.ViewWidth = 380;
+    setup_.WorkspaceWidth = 400;
     KobuHeadless_SetClock(tick_, 9);
   }
 
@@ -26,7 +30,7 @@ class FramePump : public SceneTest {
     KobuHeadless_SetClock(tick_, 9);
     TCanvasProperties record = setup_.Record();
     record.Flags |= cpTextBox;
-    record.TextBox = TTextBox{4, 30, 150, 16, 0, 0x000000, 0x808080};
+    record.TextBox = TTextBox{4, 30, 300, 16, 0, 0x000000, 0x808080};
     const KobuCanvas canvas = CreateCanvasOrFail(record);
     EXPECT_EQ(Kobu_DisplayFloatingText(canvas, "", 0), 0);
     EXPECT_EQ(Kobu_CanvasSwitch(canvas), 0);
@@ -55,7 +59,7 @@ class FramePump : public SceneTest {
   WindowPixels ShownWithLine(const std::string& line) {
     TCanvasProperties record = setup_.Record();
     record.Flags |= cpTextBox;
-    record.TextBox = TTextBox{4, 30, 150, 16, 0, 0x000000, 0x808080};
+    record.TextBox = TTextBox{4, 30, 300, 16, 0, 0x000000, 0x808080};
     const KobuCanvas twin = CreateCanvasOrFail(record);
     EXPECT_EQ(Kobu_DisplayFloatingText(twin, line.c_str(), static_cast<int32_t>(line.size())), 0);
     EXPECT_EQ(Kobu_CanvasSwitch(twin), 0);
@@ -108,13 +112,38 @@ TEST_F(FramePump, OnlySecondsThatAreMultiplesOfTenReport) {
   EXPECT_FALSE(SamePixels(ReadWindow(canvas), PlainScene()));
 }
 
+// Five frames, then the call, then four more in second 19 and the report's frame: the total
+// counts from the call when it resets the count, and from the start when it does not.
 TEST_F(FramePump, TheFrameCountStartsAgainAfterASwitchOrAStateChange) {
-  const KobuCanvas canvas = TextCanvas();
-  FramesAt(11, 5);
-  ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);  // resets the count
-  FramesAt(19, 4);
-  FramesAt(20, 1);
-  EXPECT_TRUE(SamePixels(ReadWindow(canvas), ShownWithLine("FPS=4 (total frames #5)")));
+  struct Case {
+    const char* Call;
+    void (*Make)(KobuCanvas canvas, KobuCanvas other);
+    const char* Line;
+  };
+  const Case cases[] = {
+      {"show", [](KobuCanvas canvas, KobuCanvas) { ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0); },
+       "FPS=4 (total frames #5)"},
+      {"switch away and back",
+       [](KobuCanvas canvas, KobuCanvas other) {
+         ASSERT_EQ(Kobu_CanvasSwitch(other), 0);
+         ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+       },
+       "FPS=4 (total frames #5)"},
+      {"switch to the current canvas",
+       [](KobuCanvas canvas, KobuCanvas) { ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0); },
+       "FPS=4 (total frames #10)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Call);
+    const KobuCanvas canvas = TextCanvas();
+    const KobuCanvas other = CreateCanvasOrFail(setup_.Record());
+    FramesAt(11, 5);
+    c.Make(canvas, other);
+    FramesAt(19, 4);
+    FramesAt(20, 1);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas), ShownWithLine(c.Line))) << c.Line;
+    KillAllCanvases();
+  }
 }
 
 TEST_F(FramePump, ShowAndHideTogetherKeepsTheCount) {
