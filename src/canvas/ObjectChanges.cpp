@@ -70,6 +70,7 @@ int32_t TVideoForm::MoveObject(int32_t n, int32_t x, int32_t y) {
   const int32_t width = Objects.Rows[n].Width;
   CheckedAdd(x, width);  // the new box must fit before anything changes
   CheckedAdd(y, Objects.Rows[n].Height);
+  CheckedAdd(y, Objects.Rows[n].Baseline);  // and so must the line it is ordered by
   Objects.PrefetchNeighbours(n);
   const TObjectRow& row = Objects.Rows[n];
   Objects.Layers[row.Layer].Objects.PrefetchRun(row.LayerRun);

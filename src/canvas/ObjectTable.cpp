@@ -515,6 +515,7 @@ int32_t TVideoForm::CreateObject(const TObjectInfo& info, bool engineOwned) {
   if (info.Width == 0) throw EngineError("an object needs a width");
   CheckedAdd(info.X, info.Width);
   CheckedAdd(info.Y, info.Height);
+  CheckedAdd(info.Y, info.Baseline == 0 ? info.Height : info.Baseline);  // the layer's ordering line
   const int32_t n = TakeFreeRow(Objects);
   FillRow(Objects, n, info, std::move(picture), engineOwned);
   try {

@@ -147,6 +147,17 @@ TEST_F(ObjectChanges, AMoveWhoseBoxCannotBeExpressedChangesNothing) {
   EXPECT_TRUE(Frame());
 }
 
+// An object ordered by a line far below its box: a move that would take the line past the
+// largest number is refused, and the object stays where it was.
+TEST_F(ObjectChanges, AMoveWhoseOrderingLineCannotBeExpressedChangesNothing) {
+  const int32_t n = Create("BLOCK", 4, 4, 10, 10, 10, INT32_MAX - 50);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocMove, Packed(20, 60)), errFailed);
+  ASSERT_TRUE(Frame());
+  Move(n, 20, 46);  // the line is then the largest number: accepted
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(ObjectChanges, ObjectsPartlyOrWhollyOutsideTheView) {
   const int32_t n = Create("BLOCK", 60, 44, 10, 10);  // the view shows 0..63 x 0..47
   const int32_t far = Create("WALK", 100, 80, 8, 6);

@@ -216,6 +216,28 @@ TEST_F(ObjectTable, UnknownImageIdsAndWidthZeroCreateNothing) {
   EXPECT_TRUE(Frame());
 }
 
+// The line an object is ordered by in its layer, Y + Baseline, must be a number like its
+// edges: a record whose line cannot be expressed creates nothing.
+TEST_F(ObjectTable, ObjectsWhoseOrderingLineCannotBeExpressedAreRefused) {
+  struct LineCase {
+    const char* Name;
+    int32_t Y, Height, Baseline;
+  };
+  const LineCase cases[] = {{"BelowTheLargest", INT32_MAX - 20, 6, 100},
+                            {"LargestBaseline", 4, 6, INT32_MAX},
+                            {"AboveTheSmallest", INT32_MIN + 5, 6, -10},
+                            {"SmallestBaseline", -1, 6, INT32_MIN}};
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TObjectInfo info = ObjectRecord("WALK", 4, c.Y, 8, c.Height, 10, c.Baseline);
+    EXPECT_EQ(Kobu_ObjectCreate(canvas_, &info), errFailed);
+  }
+  ASSERT_TRUE(Frame());
+  // No row was taken; the largest line that can be expressed is accepted.
+  EXPECT_EQ(Create("WALK", 4, 3, 8, 6, 10, INT32_MAX - 3), 1);
+  EXPECT_TRUE(Frame());
+}
+
 TEST_F(ObjectTable, ObjectsWithANegativeSizeDrawNothingAndOverlapNothing) {
   const int32_t block = Create("BLOCK", 0, 0, 10, 10);
   const TObjectInfo info = ObjectRecord("WALK", 4, 4, -8, 6);
