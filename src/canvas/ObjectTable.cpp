@@ -36,8 +36,9 @@ std::unique_ptr<TBitmap2> MakeObjectPicture(const TObjectInfo& info) {
   const std::string_view id = ImageIdOf(info);
   if (id != kPrivateImageId) return std::make_unique<TBitmap2>(id);
   auto picture = std::make_unique<TBitmap2Private>();
-  picture->SetWidth(info.Width);
-  picture->SetHeight(info.Height);
+  // An object of a negative size draws nothing; its picture is then empty that way.
+  picture->SetWidth(std::max(info.Width, 0));
+  picture->SetHeight(std::max(info.Height, 0));
   return picture;
 }
 

@@ -251,6 +251,29 @@ TEST_F(ObjectTable, ObjectsWithANegativeSizeDrawNothingAndOverlapNothing) {
   EXPECT_TRUE(Frame());
 }
 
+// A picture of its own for an object of a negative size: an object like any other of that
+// size, which draws nothing and overlaps nothing.
+TEST_F(ObjectTable, PrivatePicturesOfANegativeSizeMakeObjectsToo) {
+  struct SizeCase {
+    int32_t Width, Height;
+  };
+  const int32_t block = Create("BLOCK", 0, 0, 10, 10);
+  const SizeCase sizes[] = {{-8, 6}, {8, -6}, {-8, -6}};
+  for (const SizeCase& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    const TObjectInfo info = ObjectRecord("__PRIVATE", 4, 4, size.Width, size.Height);
+    ASSERT_EQ(Kobu_ObjectCreate(canvas_, &info), 2);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(Kobu_ObjectChange(canvas_, 2, ocFrame, 1), 0);
+    EXPECT_EQ(Kobu_ObjectChange(canvas_, 2, ocMove, Packed(2, 2)), 0);
+    SetFrame(block, 1);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Kobu_ObjectKill(canvas_, 2), 0);
+    EXPECT_EQ(Kobu_ObjectChange(canvas_, 2, ocFrame, 0), errNoObject);
+    EXPECT_TRUE(Frame());
+  }
+}
+
 TEST_F(ObjectTable, AMoveTakesItsPositionPacked) {
   const int32_t n = Create("BLOCK", 0, 0, 10, 10);
   Move(n, 100, 50);
