@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -135,10 +136,25 @@ void WriteCompressedPicture(int fd, const std::vector<uint8_t>& bmp, const std::
   if (status != Z_STREAM_END) throw EngineError("zlib: compressing " + path + " failed");
 }
 
+// The file that a write replaces. A link is followed, so that the file it names is written and
+// the link stays a link.
+std::string FileToReplace(const std::string& path) {
+  std::string target = path;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  return target;
+}
+
 // Writes a file under a new name beside it and renames it over the old one only when it is
 // complete; on any failure the old file stays as it was and the new one is removed.
 template <typename WriteContent>
-void ReplaceFile(const std::string& path, WriteContent writeContent) {
+void ReplaceFile(const std::string& givenPath, WriteContent writeContent) {
+  const std::string path = FileToReplace(givenPath);
   std::string temporary;
   FileHandle file;
   for (int attempt = 0; file.Get() < 0; ++attempt) {

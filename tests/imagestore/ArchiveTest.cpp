@@ -386,6 +386,26 @@ TEST_F(ArchiveTest, AFailedWriteBackLeavesTheOldFileWhenTheDiskRefusesTheBytes) 
   EXPECT_EQ(FolderEntries(archive.Folder), before);
 }
 
+// A picture file that is a link to an atlas kept elsewhere: the atlas is written back into
+// the file the link names, and the link stays a link.
+TEST_F(ArchiveTest, AWriteBackGoesThroughAPictureFileThatIsALink) {
+  TestArchive archive("linked");
+  const std::string base = archive.AddSolid("A", 3, 2, 0x0000FF).Write();
+  const std::string shared = TempDir() + "/linked-shared.bmpbk";
+  ASSERT_EQ(::rename((base + ".bmpbk").c_str(), shared.c_str()), 0);
+  ASSERT_EQ(::symlink(shared.c_str(), (base + ".bmpbk").c_str()), 0);
+
+  SwitchImageArchive(base);
+  ASSERT_TRUE(ImageArchive->Loaded());
+  ImageArchive->AtlasCanvas()->SetPixel(1, 1, MakePixel(1, 2, 3));
+  SwitchImageArchive(FreshBase("linked-next"));
+
+  struct stat info;
+  ASSERT_EQ(::lstat((base + ".bmpbk").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file of its own";
+  EXPECT_EQ(PictureInFile(shared).GetPixel(1, 1), MakePixel(1, 2, 3)) << "the linked atlas was not written";
+}
+
 TEST_F(ArchiveTest, ASecondKeeperOnTheSameFilesFailsAndWritesNothing) {
   TestArchive archive("twice");
   const std::string base = archive.AddSolid("A", 1, 1, 0).Write();
