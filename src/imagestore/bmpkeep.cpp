@@ -137,7 +137,8 @@ void WriteCompressedPicture(int fd, const std::vector<uint8_t>& bmp, const std::
 }
 
 // The file that a write replaces. A link is followed, so that the file it names is written and
-// the link stays a link.
+// the link stays a link; an existing file that may not be written is refused, as opening it for
+// writing would be, rather than renamed over.
 std::string FileToReplace(const std::string& path) {
   std::string target = path;
   struct stat info;
@@ -146,6 +147,10 @@ std::string FileToReplace(const std::string& path) {
       target = resolved;
       std::free(resolved);
     }
+  }
+  if (FileExists(target)) {
+    const FileHandle probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (probe.Get() < 0) FailWithErrno("Cannot write", target);
   }
   return target;
 }

@@ -406,6 +406,60 @@ TEST_F(ArchiveTest, AWriteBackGoesThroughAPictureFileThatIsALink) {
   EXPECT_EQ(PictureInFile(shared).GetPixel(1, 1), MakePixel(1, 2, 3)) << "the linked atlas was not written";
 }
 
+// A picture file that its permissions keep from being written, in a folder that may be
+// written: the write-back fails, as opening the file for writing does, and the file stays as
+// it was. Root may write any file, so as root the archive is used by a child process that
+// has given root up.
+TEST_F(ArchiveTest, AReadOnlyPictureFileIsNotWrittenBack) {
+  TestArchive archive("readonlyfile");
+  const std::string made = archive.AddSolid("A", 3, 2, 0x0000FF).Write();
+  const Bytes picture = ReadFileBytes(made + ".bmpbk"), directory = ReadFileBytes(made + ".datbk");
+  // The child's exit code: kCannotTest, or the faults it saw.
+  enum : int { kCannotTest = 64, kNotLoaded = 1, kSwitchSucceeded = 2, kWrittenBack = 4 };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(kCannotTest);
+    char folder[] = "/tmp/kobu-readonly-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) ::_exit(kCannotTest);
+    const std::string base = std::string(folder) + "/atlas";
+    WriteFileBytes(base + ".bmpbk", picture);
+    WriteFileBytes(base + ".datbk", directory);
+    ::chmod((base + ".bmpbk").c_str(), 0444);
+    int code = 0;
+    if (const int fd = ::open((base + ".bmpbk").c_str(), O_WRONLY); fd >= 0) {
+      ::close(fd);
+      code = kCannotTest;
+    }
+    try {
+      SwitchImageArchive(base);
+      if (ImageArchive->Loaded()) {
+        ImageArchive->AtlasCanvas()->SetPixel(1, 1, MakePixel(1, 2, 3));
+      } else {
+        code |= kNotLoaded;
+      }
+      SwitchImageArchive(std::string(folder) + "/other");
+      code |= kSwitchSucceeded;
+    } catch (const EngineError&) {
+    }
+    if (ReadFileBytes(base + ".bmpbk") != picture) code |= kWrittenBack;
+    ImageArchive.reset();
+    for (const char* name : {"/atlas.bmpbk", "/atlas.datbk", "/other.bmpbk", "/other.datbk"})
+      ::unlink((std::string(folder) + name).c_str());
+    ::rmdir(folder);
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  if (code & kCannotTest) GTEST_SKIP() << "no user here is kept from writing the file";
+  EXPECT_FALSE(code & kNotLoaded) << "the archive did not load";
+  EXPECT_FALSE(code & kSwitchSucceeded)
+      << "naming another archive succeeded over a picture file that may not be written";
+  EXPECT_FALSE(code & kWrittenBack) << "the read-only picture file was replaced";
+}
+
 TEST_F(ArchiveTest, ASecondKeeperOnTheSameFilesFailsAndWritesNothing) {
   TestArchive archive("twice");
   const std::string base = archive.AddSolid("A", 1, 1, 0).Write();
