@@ -121,6 +121,9 @@ int32_t FillButton(TVideoForm& form, int32_t id, const ControlRecord& record) {
   ControlRecord part = record;
   part.Info.Kind = ckFrameStrip;
   part.Info.Parent = id;
+  // A button's record has no frame: whatever the host left there, its strip starts on frame 0,
+  // where the first control pass puts it anyway.
+  part.Info.Frame = 0;
   const int32_t stripId = CreateSubControl(form, part);
   form.Controls.Rows[id].StripId = stripId;
 

@@ -2,6 +2,7 @@
 // frames, with the strip frame on screen and the OnClick calls checked frame by frame.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,21 @@ TEST_F(ButtonTest, OnePressAndReleaseClicksOnceWhateverThePressFrames) {
     }
     ASSERT_EQ(Kobu_ControlKill(canvas_, 1), 0);
     Do(Act::MoveOff);
+    Frame();
+  }
+}
+
+// A button's record has no frame of its own: whatever the host leaves there, the strip starts
+// on its first frame and animates as any other.
+TEST_F(ButtonTest, TheFrameOfAButtonsRecordIsNotUsed) {
+  for (int32_t frame : {0, -1, 3, 0x10000000, INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(frame);
+    gClicks.clear();
+    TControlInfo button = ButtonInfo(kLeft, kTop, "BUTTON3", 2, RecordClick);
+    button.Frame = frame;
+    ASSERT_EQ(Kobu_ControlCreate(canvas_, &button), 1);
+    Run(WithHoverIn({{Act::Press, 2, 0}, {Act::Release, 1, 1}, {Act::MoveOff, 0, 1}, {Act::Rest, 0, 1}}));
+    ASSERT_EQ(Kobu_ControlKill(canvas_, 1), 0);
     Frame();
   }
 }
