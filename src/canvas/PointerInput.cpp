@@ -86,8 +86,10 @@ void CloseMenus(TVideoForm& form) {
   }
 }
 
-// Whether object n is a clickable object of the layer whose picture is not transparent at the
-// workspace point (x, y).
+// Whether object n is a clickable object of the layer whose frame shown is not transparent at
+// the workspace point (x, y). The key colour is the one the frame is drawn with, its own
+// bottom-left pixel: with the strip's, a hole of another frame would hit and a solid pixel of
+// the strip's key colour would not.
 bool HitsObject(const TVideoForm& form, int32_t n, int32_t layer, int32_t x, int32_t y) {
   if (!form.Objects.IsLive(n)) return false;
   const TObjectRow& row = form.Objects.Row(n);
@@ -95,9 +97,11 @@ bool HitsObject(const TVideoForm& form, int32_t n, int32_t layer, int32_t x, int
   const int64_t dx = int64_t{x} - row.X;
   const int64_t dy = int64_t{y} - row.Y;
   if (dx < 0 || dx >= row.Width || dy < 0 || dy >= row.Height) return false;
-  const int64_t px = int64_t{row.Frame} * row.Width + dx;
-  if (px < INT32_MIN || px > INT32_MAX) return false;
-  return !row.Picture->IsTransparentAt(static_cast<int32_t>(px), static_cast<int32_t>(dy));
+  const int64_t frameLeft = int64_t{row.Frame} * row.Width;
+  const int64_t px = frameLeft + dx;
+  if (frameLeft < INT32_MIN || px > INT32_MAX) return false;
+  return !row.Picture->HasColourOf(static_cast<int32_t>(frameLeft), row.Height - 1, static_cast<int32_t>(px),
+                                   static_cast<int32_t>(dy));
 }
 
 // OnPointer once for each layer from 10 down to 0 with a hit object (the lowest index of the

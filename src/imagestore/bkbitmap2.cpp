@@ -83,6 +83,11 @@ bool TBitmap2::IsTransparentAt(int32_t x, int32_t y) const {
                     int64_t{rect_.Top} + y);
 }
 
+bool TBitmap2::HasColourOf(int32_t keyX, int32_t keyY, int32_t x, int32_t y) const {
+  return SameColour(AtlasSource(), int64_t{rect_.Left} + keyX, int64_t{rect_.Top} + keyY,
+                    int64_t{rect_.Left} + x, int64_t{rect_.Top} + y);
+}
+
 void TBitmap2::ReleaseCopy() {
   copy_.reset();
 }
@@ -110,6 +115,10 @@ const Surface* TBitmap2Private::OwnSurface() const {
 
 bool TBitmap2Private::IsTransparentAt(int32_t x, int32_t y) const {
   return SameColour(bitmap_, 0, int64_t{bitmap_.Height()} - 1, x, y);
+}
+
+bool TBitmap2Private::HasColourOf(int32_t keyX, int32_t keyY, int32_t x, int32_t y) const {
+  return SameColour(bitmap_, keyX, keyY, x, y);
 }
 
 int32_t TBitmap2Private::GetHeight() const {

@@ -36,6 +36,9 @@ class TBitmap2 {
   virtual void Draw(const Rect& dest, Surface& destCanvas, const Rect& src) const;
   // True when the pixel at (x, y) has the key colour of the picture (its bottom-left pixel).
   virtual bool IsTransparentAt(int32_t x, int32_t y) const;
+  // True when the pixel at (x, y) has the colour of the pixel at (keyX, keyY), both in image
+  // coordinates: a test against the key colour of one frame of a strip.
+  virtual bool HasColourOf(int32_t keyX, int32_t keyY, int32_t x, int32_t y) const;
   // The surface of a picture of the handle's own (null for an archive picture, whose pixels
   // are the atlas's), for drawing straight from it.
   virtual const Surface* OwnSurface() const { return nullptr; }
@@ -60,6 +63,7 @@ class TBitmap2Private : public TBitmap2 {
   int32_t GetWidth() const override;
   void Draw(const Rect& dest, Surface& destCanvas, const Rect& src) const override;
   bool IsTransparentAt(int32_t x, int32_t y) const override;  // reads its own picture
+  bool HasColourOf(int32_t keyX, int32_t keyY, int32_t x, int32_t y) const override;
   const Surface* OwnSurface() const override;
 
   int32_t GetHeight() const;

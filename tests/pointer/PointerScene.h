@@ -40,6 +40,35 @@ inline std::vector<uint32_t> TwoFramePicture() {
   return pixels;
 }
 
+constexpr uint32_t kOtherKey = Rgb(9, 90, 9);  // the key colour of frame 1 of KeyedPicture
+constexpr uint32_t kUnderKey = Rgb(50, 50, 50);
+
+// Two frames of 20 × 20 with keys of their own: frame 0 as BlockPicture; frame 1 keyed by
+// kOtherKey, which fills its left half, and with a 5 × 5 patch of kHole at (12, 2) on its right
+// half, which that frame shows.
+inline std::vector<uint32_t> KeyedPicture() {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      if (x < 20) {
+        pixels.push_back(x < 5 && y >= 15 ? kHole : kSolid);
+      } else {
+        const int32_t fx = x - 20;
+        const bool patch = fx >= 12 && fx < 17 && y >= 2 && y < 7;
+        pixels.push_back(fx < 10 ? kOtherKey : patch ? kHole : kSolid);
+      }
+    }
+  return pixels;
+}
+
+// 20 × 40: BlockPicture on top of 20 rows of kUnderKey, for an object 20 high that shows the
+// top half only.
+inline std::vector<uint32_t> TallPicture() {
+  std::vector<uint32_t> pixels = BlockPicture();
+  pixels.insert(pixels.end(), 20 * 20, kUnderKey);
+  return pixels;
+}
+
 // A button strip of three frames of 10 × 8: one hover frame, two press frames.
 inline std::vector<uint32_t> ButtonPicture() {
   std::vector<uint32_t> pixels;
@@ -58,6 +87,8 @@ inline TestArchive& PointerArchive() {
     a.Add("BLOCK", 20, 20, BlockPicture());
     a.Add("TWOFRAMES", 40, 20, TwoFramePicture());
     a.Add("BUTTON", 30, 8, ButtonPicture());
+    a.Add("KEYED", 40, 20, KeyedPicture());
+    a.Add("TALL", 20, 40, TallPicture());
     a.Write();
     return a;
   }();

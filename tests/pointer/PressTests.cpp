@@ -131,6 +131,38 @@ TEST_F(PressTest, HitsGoFromLayerTenDownWithTheLowestIndexOfEachLayer) {
   }
 }
 
+// A frame is drawn with its own bottom-left pixel as the key colour; a press hits the object
+// exactly where that drawing shows it, whatever frame 0 or the rest of the picture holds.
+TEST_F(PressTest, HitsFollowTheKeyColourOfTheFrameShown) {
+  const int32_t keyed = AddObject(10, 10, 5, "KEYED");
+  ASSERT_EQ(Kobu_ObjectChange(canvas_, keyed, ocFrame, 1), 0);
+  const int32_t tall = AddObject(60, 10, 5, "TALL");  // 20 high: the top half of the picture
+  Frame();
+
+  constexpr uint32_t kBackground = Rgb(0, 60, 0);
+  struct Case {
+    const char* Name;
+    int32_t X, Y;    // workspace
+    uint32_t Shown;  // what the window shows there
+    int32_t Object;
+  };
+  const Case cases[] = {
+      {"the shown frame's key colour", 12, 15, kBackground, 0},
+      {"frame 0's key colour, solid in the shown frame", 24, 14, kHole, keyed},
+      {"solid in the shown frame", 27, 25, kSolid, keyed},
+      {"the key colour of the object's bottom-left pixel", 62, 27, kBackground, 0},
+      {"solid above it", 62, 12, kSolid, tall},
+  };
+  const WindowPixels window = ReadWindow(canvas_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(window.At(WindowX(c.X), WindowY(c.Y)), c.Shown);
+    Log().Pointer.clear();
+    Press(WindowX(c.X), WindowY(c.Y));
+    EXPECT_EQ(ObjectsReported(), std::vector<int32_t>{c.Object});
+  }
+}
+
 TEST_F(PressTest, AViewOutlineIsTestedAtTheLastMovesPosition) {
   // The outline: the left half of the view rectangle.
   const TKobuPoint points[] = {{kViewLeft, kViewTop},
