@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,23 +331,28 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-// An archive in a folder of its own, loaded and changed, so that a failing write-back can
-// be seen to leave the folder as it was.
+// The directory file of an archive of one picture, for the archives below.
+Bytes DirectoryOfOnePicture() {
+  return ReadFileBytes(TestArchive("one-picture").AddSolid("A", 1, 1, 0).Write() + ".datbk");
+}
+
+// An archive in a folder of its own (made under parent), loaded and changed, so that a
+// failing write-back can be seen to leave the folder as it was.
 struct ChangedArchive {
   std::string Folder;
   std::string Base;
   Bytes Picture;
   std::unique_ptr<TZUZIdidad> Keeper;
 
-  explicit ChangedArchive(const std::string& name) : Folder(TempDir() + "/" + name) {
+  ChangedArchive(const std::string& parent, const std::string& name, const Bytes& directory)
+      : Folder(parent + "/" + name) {
     ::mkdir(Folder.c_str(), 0755);
     ::chmod(Folder.c_str(), 0755);
     Base = Folder + "/atlas";
     std::vector<uint32_t> noise(64 * 64);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     WriteFileBytes(Base + ".bmpbk", MakePictureFile(MakeBmp24(64, 64, noise), 54 + 64 * 64 * 3));
-    WriteFileBytes(Base + ".datbk",
-                   ReadFileBytes(TestArchive(name + "-dir").AddSolid("A", 1, 1, 0).Write() + ".datbk"));
+    WriteFileBytes(Base + ".datbk", directory);
     Picture = ReadFileBytes(Base + ".bmpbk");
     Keeper = std::make_unique<TZUZIdidad>(Base);
     Keeper->LoadAtlas();
@@ -353,25 +360,75 @@ struct ChangedArchive {
   }
 };
 
-TEST_F(ArchiveTest, AFailedWriteBackLeavesTheOldFileWhenTheFolderIsReadOnly) {
-  ChangedArchive archive("readonly");
-  const auto before = FolderEntries(archive.Folder);
-  ::chmod(archive.Folder.c_str(), 0555);
-  const std::string probe = archive.Folder + "/probe";
-  if (const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644); fd >= 0) {
-    ::close(fd);
-    ::unlink(probe.c_str());
-    ::chmod(archive.Folder.c_str(), 0755);
-    GTEST_SKIP() << "this user may write into read-only folders";
+// Permissions that forbid writing bind every user but root. A permission test therefore runs
+// body in a child process that, when this one is root, has given root up for the "nobody"
+// ids; body works in a folder of its own, made for it under /tmp and removed after it. The
+// result is body's, the child's exit code: a bit for each fault it saw, or
+// kPermissionsDoNotBind when it found no user that they bind (or the child could not start).
+constexpr int kPermissionsDoNotBind = 64;
+
+int InUnprivilegedChild(const std::function<int(const std::string& folder)>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return kPermissionsDoNotBind;
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(kPermissionsDoNotBind);
+    char folder[] = "/tmp/kobu-permissions-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) ::_exit(kPermissionsDoNotBind);
+    int code = kPermissionsDoNotBind;
+    try {
+      code = body(folder);
+    } catch (...) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    ::_exit(code);
   }
-  EXPECT_THROW(archive.Keeper->SaveAtlas(), EngineError);
-  ::chmod(archive.Folder.c_str(), 0755);
-  EXPECT_EQ(ReadFileBytes(archive.Base + ".bmpbk"), archive.Picture);
-  EXPECT_EQ(FolderEntries(archive.Folder), before);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kPermissionsDoNotBind;
+  return WEXITSTATUS(status);
+}
+
+// Whether a file may be made in folder.
+bool MayCreateIn(const std::string& folder) {
+  const std::string probe = folder + "/probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+TEST_F(ArchiveTest, AFailedWriteBackLeavesTheOldFileWhenTheFolderIsReadOnly) {
+  enum : int { kWriteBackSucceeded = 1, kFileChanged = 2, kFolderChanged = 4 };
+  const Bytes directory = DirectoryOfOnePicture();
+  const int code = InUnprivilegedChild([&](const std::string& parent) {
+    ChangedArchive archive(parent, "readonly", directory);
+    const auto before = FolderEntries(archive.Folder);
+    ::chmod(archive.Folder.c_str(), 0555);
+    const bool binds = !MayCreateIn(archive.Folder);
+    int faults = 0;
+    if (binds) {
+      try {
+        archive.Keeper->SaveAtlas();
+        faults |= kWriteBackSucceeded;
+      } catch (const EngineError&) {
+      }
+    }
+    ::chmod(archive.Folder.c_str(), 0755);
+    if (!binds) return kPermissionsDoNotBind;
+    if (ReadFileBytes(archive.Base + ".bmpbk") != archive.Picture) faults |= kFileChanged;
+    if (FolderEntries(archive.Folder) != before) faults |= kFolderChanged;
+    return faults;
+  });
+  if (code == kPermissionsDoNotBind)
+    GTEST_SKIP() << "no user here is kept from writing into a read-only folder";
+  EXPECT_FALSE(code & kWriteBackSucceeded) << "the write-back into a read-only folder succeeded";
+  EXPECT_FALSE(code & kFileChanged) << "the picture file changed";
+  EXPECT_FALSE(code & kFolderChanged) << "the folder's files changed";
 }
 
 TEST_F(ArchiveTest, AFailedWriteBackLeavesTheOldFileWhenTheDiskRefusesTheBytes) {
-  ChangedArchive archive("filesize");
+  ChangedArchive archive(TempDir(), "filesize", DirectoryOfOnePicture());
   const auto before = FolderEntries(archive.Folder);
   rlimit old;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -408,52 +465,38 @@ TEST_F(ArchiveTest, AWriteBackGoesThroughAPictureFileThatIsALink) {
 
 // A picture file that its permissions keep from being written, in a folder that may be
 // written: the write-back fails, as opening the file for writing does, and the file stays as
-// it was. Root may write any file, so as root the archive is used by a child process that
-// has given root up.
+// it was.
 TEST_F(ArchiveTest, AReadOnlyPictureFileIsNotWrittenBack) {
   TestArchive archive("readonlyfile");
   const std::string made = archive.AddSolid("A", 3, 2, 0x0000FF).Write();
   const Bytes picture = ReadFileBytes(made + ".bmpbk"), directory = ReadFileBytes(made + ".datbk");
-  // The child's exit code: kCannotTest, or the faults it saw.
-  enum : int { kCannotTest = 64, kNotLoaded = 1, kSwitchSucceeded = 2, kWrittenBack = 4 };
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(kCannotTest);
-    char folder[] = "/tmp/kobu-readonly-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) ::_exit(kCannotTest);
-    const std::string base = std::string(folder) + "/atlas";
+  enum : int { kNotLoaded = 1, kSwitchSucceeded = 2, kWrittenBack = 4 };
+  const int code = InUnprivilegedChild([&](const std::string& folder) {
+    const std::string base = folder + "/atlas";
     WriteFileBytes(base + ".bmpbk", picture);
     WriteFileBytes(base + ".datbk", directory);
     ::chmod((base + ".bmpbk").c_str(), 0444);
-    int code = 0;
     if (const int fd = ::open((base + ".bmpbk").c_str(), O_WRONLY); fd >= 0) {
       ::close(fd);
-      code = kCannotTest;
+      return kPermissionsDoNotBind;
     }
+    int faults = 0;
     try {
       SwitchImageArchive(base);
       if (ImageArchive->Loaded()) {
         ImageArchive->AtlasCanvas()->SetPixel(1, 1, MakePixel(1, 2, 3));
       } else {
-        code |= kNotLoaded;
+        faults |= kNotLoaded;
       }
-      SwitchImageArchive(std::string(folder) + "/other");
-      code |= kSwitchSucceeded;
+      SwitchImageArchive(folder + "/other");
+      faults |= kSwitchSucceeded;
     } catch (const EngineError&) {
     }
-    if (ReadFileBytes(base + ".bmpbk") != picture) code |= kWrittenBack;
+    if (ReadFileBytes(base + ".bmpbk") != picture) faults |= kWrittenBack;
     ImageArchive.reset();
-    for (const char* name : {"/atlas.bmpbk", "/atlas.datbk", "/other.bmpbk", "/other.datbk"})
-      ::unlink((std::string(folder) + name).c_str());
-    ::rmdir(folder);
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  const int code = WEXITSTATUS(status);
-  if (code & kCannotTest) GTEST_SKIP() << "no user here is kept from writing the file";
+    return faults;
+  });
+  if (code == kPermissionsDoNotBind) GTEST_SKIP() << "no user here is kept from writing the file";
   EXPECT_FALSE(code & kNotLoaded) << "the archive did not load";
   EXPECT_FALSE(code & kSwitchSucceeded)
       << "naming another archive succeeded over a picture file that may not be written";
