@@ -154,7 +154,7 @@ TEST_F(ObjectChanges, AMoveWhoseOrderingLineCannotBeExpressedChangesNothing) {
   ASSERT_TRUE(Frame());
   EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocMove, Packed(20, 60)), errFailed);
   ASSERT_TRUE(Frame());
-  Move(n, 20, 46);  // the line is then the largest number: accepted
+  Move(n, 20, 50);  // the line is then the largest number: accepted
   EXPECT_TRUE(Frame());
 }
 
