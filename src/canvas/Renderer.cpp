@@ -930,6 +930,9 @@ bool TakeEarlyWindowCopy(TVideoForm& form, Surface& surface) {
 // up many deep copy their bounding rectangle instead. The pieces themselves are handed over to
 // the window, where overlaps only present the same pixels twice.
 void TransferArea(TVideoForm& form) {
+  // A window blanked by Ctrl+Alt+D shows white beside the update area until the next full
+  // redraw: there the bounding rectangle is what each pass repaints.
+  if (form.WindowMayDiffer) return TransferBounds(form);
   Window& window = form.GetWindow();
   TVideoForm::ViewCopyMask& m = form.TransferMask;
   std::vector<Rect>& pieces = form.TransferPieces;
@@ -999,7 +1002,8 @@ bool MarkWindowForEarlyCopy(TVideoForm& form, bool fullRedraw) {
   TVideoForm::EarlyWindowCopy& e = form.WindowCopiedEarly;
   e = {};
   const TVideoForm::ViewCopyMask& view = form.CopyMask;
-  if (fullRedraw || (form.RedrawFlags & rfScrolled) || form.ShowRedraws || !view.Usable || view.Top >= view.Bottom)
+  if (fullRedraw || (form.RedrawFlags & rfScrolled) || form.ShowRedraws || form.WindowMayDiffer ||
+      !view.Usable || view.Top >= view.Bottom)
     return false;
   if (!CopiesRowsStraight(form, form.VisibleRect, form.ScreenShift)) return false;
   Window& window = form.GetWindow();

@@ -126,6 +126,42 @@ TEST_F(Renderer, AChangeTransfersOnlyTheRectanglesItTouched) {
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred({0, 0, 0, 0})));
 }
 
+// Once the blanking of Ctrl+Alt+D is switched off again, the window is white wherever nothing
+// was repainted since. Each transfer then repaints the bounding rectangle of the window's
+// update area, not only the pieces that changed: changes at two far corners of the view show
+// the whole rectangle between them again.
+TEST_F(Renderer, AfterTheBlankingEndsATransferRepaintsTheBoundsOfWhatChanged) {
+  struct Case {
+    const char* Name;
+    int32_t MoveToX, MoveToY;  // where the walker goes; the gem changes its frame
+    TestRect Bounds;           // window rectangle spanning both changes
+  };
+  const Case cases[] = {
+      {"a new frame at each corner", 3, 3, WindowRectOf(3, 3, 55, 39)},
+      {"a move across the view", 40, 30, WindowRectOf(3, 3, 55, 39)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    const int32_t walker = Create("WALK", 3, 3, 8, 6);
+    const int32_t gem = Create("GEM", 53, 33, 5, 9);
+    ASSERT_TRUE(Frame());
+    ShowRedraws();
+    ASSERT_EQ(Kobu_Update(), 0);  // the window is white now
+    ShowRedraws();                // and stays so where nothing is repainted
+    ASSERT_EQ(Kobu_Update(), 0);
+    if (c.MoveToX == 3) {
+      SetFrame(walker, 2);
+    } else {
+      Move(walker, c.MoveToX, c.MoveToY);
+    }
+    SetFrame(gem, 1);
+    ASSERT_EQ(Kobu_Update(), 0);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(c.Bounds)));
+    Kobu_CanvasKill(canvas_);
+  }
+}
+
 // Objects drawn where they were restored and objects drawn elsewhere, in one frame: every one
 // shows, whether it moved onto empty background, onto another or stayed and changed frame.
 TEST_F(Renderer, MovesAndNewFramesOfLoneAndOverlappingObjectsShowInTheirFrame) {
@@ -224,7 +260,8 @@ TEST_F(Spreading, AfterTheBlankingEndsEveryObjectTheChangeReachedIsRepaintedWhol
   ASSERT_EQ(Kobu_Update(), 0);
   Move(first_, 8, 9);
   ASSERT_EQ(Kobu_Update(), 0);
-  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferredIn(ChainAfterMove())));
+  // The transfer repaints the bounding rectangle of everything the change marked.
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(WindowRectOf(8, 9, 21, 13))));
 }
 
 // A control over the view is covered by every view repaint under it.
