@@ -1,6 +1,9 @@
 // The platform's services, routed to the backend in use. The backend starts with the first
-// call that needs one, as the selection says.
+// call that needs one, as the selection says; a choice of SDL starts it, to learn whether a
+// display answers.
 #include "Platform.h"
+
+#include <utility>
 
 #include "Backend.h"
 #include "Error.h"
@@ -55,6 +58,15 @@ bool SelectBackend(int32_t kind) {
   if (!BuiltIn(kind)) return false;
   PlatformState& state = State();
   if (state.Running) return kind == KOBU_BACKEND_AUTO || kind == state.Running->Kind();
+#ifdef KOBU_HAVE_SDL
+  // Real windows are to be had only where a display answers: the host learns it now, while it
+  // can still choose the headless backend, rather than from a failing first canvas.
+  if (kind == KOBU_BACKEND_SDL) {
+    std::unique_ptr<Backend> sdl = CreateSdlBackend();
+    if (!sdl) return false;
+    state.Running = std::move(sdl);
+  }
+#endif
   state.Selected = kind;
   return true;
 }

@@ -96,6 +96,39 @@ TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpen) {
   Kobu_CanvasKill(canvas);
 }
 
+// A host may ask for real windows and fall back to the headless backend when it is told they
+// are not to be had: where no display answers, choosing SDL is refused at once, not only at
+// the first canvas, and the headless choice that follows still works.
+TEST(BackendChoice, SdlIsRefusedWhereNoDisplayAnswers) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> Settings;
+  };
+  const Case cases[] = {
+      {"no display named", {}},
+      {"a display named but not there", {"DISPLAY=:65000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> settings = c.Settings;
+    settings.push_back("KOBU_E2E_NO_DISPLAY=1");
+    EXPECT_TRUE(
+        RunThisProgram("BackendChoice.ReportWithoutDisplay", settings, {"DISPLAY", "WAYLAND_DISPLAY"}));
+  }
+}
+
+// Run in a process of its own by the test above, with no display to be had.
+TEST(BackendChoice, ReportWithoutDisplay) {
+  if (std::getenv("KOBU_E2E_NO_DISPLAY") == nullptr) GTEST_SKIP() << "run by BackendChoice.SdlIsRefused...";
+  EXPECT_EQ(KobuPlatform_SelectBackend(KOBU_BACKEND_SDL), errFailed);
+  ASSERT_EQ(KobuPlatform_SelectBackend(KOBU_BACKEND_HEADLESS), 0);
+  ASSERT_EQ(Kobu_Initialize(), 0);
+  const KobuCanvas canvas = BuildScene("bare");
+  ASSERT_NE(canvas, 0u);
+  EXPECT_EQ(KobuPlatform_Backend(), KOBU_BACKEND_HEADLESS);
+  Kobu_CanvasKill(canvas);
+}
+
 // Run in a process of its own: the backend the automatic choice starts with the environment
 // the test gave it.
 TEST(AutomaticChoice, Report) {
