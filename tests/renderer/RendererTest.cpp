@@ -264,6 +264,34 @@ TEST_F(Spreading, AfterTheBlankingEndsEveryObjectTheChangeReachedIsRepaintedWhol
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(WindowRectOf(8, 9, 21, 13))));
 }
 
+// The same for a frame whose changes are an object's new frame in the view and a control's
+// new frame in the window's bottom-right corner: the bounding rectangle spans both.
+TEST_F(Renderer, AfterTheBlankingEndsATransferRepaintsTheBoundsOfAnObjectAndAControl) {
+  StartCanvas();
+  const int32_t walker = Create("WALK", 3, 3, 8, 6);
+  Create("BLOCK", 30, 28, 10, 10);
+  const TestRect strip{56, 32, 96, 72};
+  const int32_t control = CreateRedStrip(strip);
+  ASSERT_GE(control, 1);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ShowRedraws();
+  ASSERT_EQ(Kobu_Update(), 0);  // the window is white now
+  ShowRedraws();                // and stays so where nothing is repainted
+  ASSERT_EQ(Kobu_Update(), 0);
+  SetFrame(walker, 2);
+  ASSERT_EQ(Kobu_ControlSetState(canvas_, control, csFrame, 0), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  const TestRect walkerRect = WindowRectOf(3, 3, 8, 6);
+  const TestRect bounds{walkerRect.Left, walkerRect.Top, strip.Right, strip.Bottom};
+  // The strip lies over the view, beside the block.
+  WindowPixels expected = OnlyTransferred(bounds);
+  for (int32_t y = strip.Top; y < strip.Bottom; ++y)
+    for (int32_t x = strip.Left; x < strip.Right; ++x)
+      if (!(x == strip.Left && y == strip.Bottom - 1))  // its key pixel
+        expected.Colours[static_cast<size_t>(y) * expected.Width + x] = kRed;
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
+}
+
 // A control over the view is covered by every view repaint under it.
 TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
   StartChain();
