@@ -96,6 +96,8 @@ void TVideoForm::FormKeyUp(int32_t key, int32_t shift) {
     if (key == kKeyR) {
       RedrawFlags |= rfEverything;
       RenderFrame();
+      // A callback of that frame may have killed the canvas: its key release ends there.
+      if (Killed) return;
     }
     if (key == kKeyV) {
       AddTextLine("KobuVideo graphics engine, ver 1.0");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "pointer/PointerScene.h"
@@ -271,6 +272,65 @@ TEST_F(CallbackChangeTest, PropertiesSetFromOnClickShowInTheNextFrame) {
   EXPECT_EQ(window.At(WindowX(15), WindowY(15)), kSolid);
   EXPECT_EQ(window.At(WindowX(50), WindowY(50)), kBackground);
 }
+
+// Ctrl+Alt+R draws the whole canvas at once, inside the key release; a callback of that frame
+// that kills the canvas ends the key release too: the key callback is not called for it.
+std::vector<KobuCanvas> gKeysSeen;
+void KOBU_CALL RecordKey(KobuCanvas canvas, int32_t, int32_t, void*) {
+  gKeysSeen.push_back(canvas);
+}
+
+struct RedrawKillCase {
+  const char* Name;
+  bool ByButton;  // killed from OnClick, else from a hot-area handler
+};
+void PrintTo(const RedrawKillCase& killer, std::ostream* out) {
+  *out << killer.Name;
+}
+
+class RedrawKeyKillTest : public CallbackChangeTest, public ::testing::WithParamInterface<RedrawKillCase> {};
+
+TEST_P(RedrawKeyKillTest, ACanvasKilledInTheRedrawOfCtrlAltRGetsNoKeyCall) {
+  gKeysSeen.clear();
+  TCanvasProperties callbacks{};
+  callbacks.Flags = cpCallbacks;
+  callbacks.OnKey = RecordKey;
+  callbacks.OnPointer = RecordPointer;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &callbacks), 0);
+  int32_t kills = 0;
+  const auto kill = [&] {
+    ++kills;
+    EXPECT_EQ(Kobu_CanvasKill(canvas_), 0);
+  };
+  if (GetParam().ByButton) {
+    ASSERT_EQ(AddButton(10, 30), 1);
+    Frame();
+    Move(15, 34);
+    Frame();
+    Press(15, 34);
+    Frame();
+    Frame();
+    Release(15, 34);  // the next frame steps back from the press frame: the click
+    gOnClick = [&](int32_t) { kill(); };
+  } else {
+    AddHotArea(10, 30, 20, 10);
+    Move(15, 35);
+    Frame();  // the pointer rests over the area: the next frame tells its handler
+    Log().OnArea = [&](const AreaCall&) { kill(); };
+  }
+  ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'R', KOBU_CTRL | KOBU_ALT), 0);
+  KobuPlatform_ProcessMessages();
+  EXPECT_EQ(kills, 1);
+  EXPECT_TRUE(CanvasIsDead());
+  EXPECT_TRUE(gKeysSeen.empty()) << "the key callback was called for the killed canvas";
+}
+
+INSTANTIATE_TEST_SUITE_P(Killers, RedrawKeyKillTest,
+                         ::testing::Values(RedrawKillCase{"HotAreaHandler", false},
+                                           RedrawKillCase{"OnClick", true}),
+                         [](const ::testing::TestParamInfo<RedrawKillCase>& info) {
+                           return info.param.Name;
+                         });
 
 }  // namespace
 }  // namespace kobu
