@@ -478,7 +478,7 @@ void ObjectTable::CheckObject(int32_t n) const {
   const TObjectRow* previous = nullptr;
   for (const int32_t i : layer) {
     const TObjectRow& r = Rows[i];
-    if (r.LayerKey != int64_t{r.Y} + r.Baseline) Inconsistent("sorted under an old key", i);
+    if (r.LayerKey != OrderingKey(r)) Inconsistent("sorted under an old key", i);
     if (previous && previous->LayerKey > r.LayerKey) Inconsistent("layer out of order", i);
     previous = &r;
   }
@@ -613,7 +613,7 @@ bool TVideoForm::RemoveOverlap(int32_t a, int32_t b) {
 
 void TVideoForm::InsertInLayer(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
-  row.LayerKey = static_cast<int64_t>(row.Y) + row.Baseline;
+  row.LayerKey = OrderingKey(row);
   row.LayerStamp = Objects.NextLayerStamp++;
   const size_t run = Objects.Layers[row.Layer].Objects.Insert(LayerEntry{row.LayerKey, row.LayerStamp, n});
   row.LayerRun = static_cast<uint32_t>(run);
@@ -629,7 +629,7 @@ void TVideoForm::RemoveFromLayer(int32_t n) {
 void TVideoForm::ResortInLayer(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   const LayerEntry old{row.LayerKey, row.LayerStamp, n};
-  const LayerEntry now{static_cast<int64_t>(row.Y) + row.Baseline, Objects.NextLayerStamp, n};
+  const LayerEntry now{OrderingKey(row), Objects.NextLayerStamp, n};
   LayerList& layer = Objects.Layers[row.Layer].Objects;
   size_t run = row.LayerRun;
   if (!layer.Move(old, now, run)) run = layer.Insert(now);

@@ -347,6 +347,9 @@ struct alignas(64) TObjectRow {
   int32_t Layer = 0;
   int32_t ListedDirtyIn = -1;  // the layer whose DirtyObjects lists it, or -1
   int32_t Baseline = 0;
+  // A menu's popup index, else 0: menus stack by it over the rest of their layer, so that the
+  // menu drawn on top is the one the pointer tracking answers for.
+  int32_t StackRank = 0;
   int32_t Frame = 0;
   uint32_t Flags = 0;
   int32_t HintPopup = 0;
@@ -370,6 +373,13 @@ struct TLayerRow {
   std::vector<int32_t> DirtyObjects;
   bool Dirty = false;  // clear whenever Objects is empty
 };
+
+// The line an object is sorted under in its layer: Y + Baseline, or above every such line by
+// its stack rank.
+inline int64_t OrderingKey(const TObjectRow& row) {
+  constexpr int64_t kStackedKeys = int64_t{1} << 40;  // beyond any Y + Baseline
+  return row.StackRank != 0 ? kStackedKeys + row.StackRank : int64_t{row.Y} + row.Baseline;
+}
 
 struct ObjectTable {
   LargeVector<TObjectRow> Rows = LargeVector<TObjectRow>(1);  // Rows[0] is never used

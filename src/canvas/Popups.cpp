@@ -163,7 +163,8 @@ void DrawPopupPicture(TVideoForm& form, TPopupRow& row, const PopupLayout& layou
 }
 
 // The scene object that shows the popup, one pixel right of and below its view position.
-void CreatePopupObject(TVideoForm& form, TPopupRow& row) {
+// Menus stack by their popup index, the highest on top, as the tracking takes them.
+void CreatePopupObject(TVideoForm& form, TPopupRow& row, int32_t p) {
   TObjectInfo info{};
   info.Flags = ofObject;
   info.X = CheckedAdd(CheckedAdd(form.WorkspaceOffset.X, row.X), 1);
@@ -173,6 +174,10 @@ void CreatePopupObject(TVideoForm& form, TPopupRow& row) {
   info.ImageId = kPrivateImageId.data();
   info.Layer = row.IsMenu() ? klMenuLayer : klObjectPopupLayer;
   row.ObjectIndex = form.CreateObject(info, /*engineOwned*/ true);
+  if (row.IsMenu()) {
+    form.Objects.Rows[row.ObjectIndex].StackRank = p;
+    form.ResortInLayer(row.ObjectIndex);
+  }
   auto* shown = dynamic_cast<TBitmap2Private*>(form.Objects.Rows[row.ObjectIndex].Picture.get());
   if (shown == nullptr) throw EngineError("a popup's object has no picture of its own");
   shown->AssignBitmap(row.Picture->Picture());
@@ -254,7 +259,7 @@ int32_t TVideoForm::CreatePopup(int32_t x, int32_t y, const std::vector<PopupIte
     row.Height = layout.Height;
     row.RowHeight = std::max(layout.RowHeight, 1);
     DrawPopupPicture(*this, row, layout);
-    CreatePopupObject(*this, row);
+    CreatePopupObject(*this, row, p);
   } catch (...) {
     // A half-built row would be tracked and closed like a popup: give it back whole.
     if (Objects.IsLive(row.ObjectIndex)) KillObject(row.ObjectIndex);

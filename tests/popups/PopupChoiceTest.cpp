@@ -138,6 +138,54 @@ TEST_F(PopupChoice, AMenuOnTopAnswersForItsWholeRectangle) {
   EXPECT_EQ(Log().Popups[0].Item, 4);
 }
 
+// The menu that answers for a point is the one the user sees there: where menus overlap,
+// the one opened in the higher row is drawn over the others, whatever their sizes.
+TEST_F(PopupChoice, TheMenuThatAnswersWhereMenusOverlapIsTheOneShownThere) {
+  struct Case {
+    const char* Name;
+    int32_t UnderX, UnderY;
+    std::vector<ItemSpec> Under;
+    int32_t OverX, OverY;
+    std::vector<ItemSpec> Over;
+  };
+  const Case cases[] = {
+      {"a short menu over the middle of a taller one",
+       30,
+       20,
+       {{1, 12}, {2, 12}, {3, 12}, {4, 12}},
+       45,
+       25,
+       {{11, 12}, {12, 12}}},
+      {"two menus of one size side by side", 30, 20, {{1, 12}, {2, 12}}, 45, 20, {{11, 12}, {12, 12}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MenuRecord under(c.UnderX, c.UnderY, c.Under);
+    MenuRecord over(c.OverX, c.OverY, c.Over);
+    ASSERT_EQ(Open(under), 1);
+    ASSERT_EQ(Open(over), 2);
+    const PopupModel top(MenuAt(c.OverX, c.OverY, c.Over), Font());
+    // Left of its text, inside its panel: these columns lie inside the menu below as well.
+    const int32_t left = kViewLeft + c.OverX + 1;
+    PointAt(left + 5, top.RowTop(1) + 2);
+    const WindowPixels pixels = ReadWindow(canvas_);
+    int32_t bar = 0, face = 0;
+    for (int32_t y = top.RowTop(1); y < top.RowTop(1) + Font().Cell; ++y)
+      for (int32_t x = left + 1; x < left + 10; ++x) bar += pixels.At(x, y) == kDark ? 1 : 0;
+    for (int32_t y = top.RowTop(2); y < top.RowTop(2) + Font().Cell; ++y)
+      for (int32_t x = left + 1; x < left + 10; ++x) face += pixels.At(x, y) == kLight ? 1 : 0;
+    EXPECT_EQ(bar, 9 * Font().Cell) << "the highlight bar of the item pointed at";
+    EXPECT_EQ(face, 9 * Font().Cell) << "the face beside its other item";
+    PressAt(left + 5, top.RowTop(1) + 2);
+    ASSERT_EQ(Log().Popups.size(), 1u);
+    EXPECT_EQ(Log().Popups[0].Popup, 2);
+    EXPECT_EQ(Log().Popups[0].Item, 11);
+    Kobu_PopupKill(canvas_, 2);
+    Kobu_PopupKill(canvas_, 1);
+    Log() = HostLog{};
+  }
+}
+
 TEST_F(PopupChoice, TheItemCursorShowsOverItemsAndTheHostsCursorComesBack) {
   struct Case {
     int16_t HostCursor;
