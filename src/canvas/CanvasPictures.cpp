@@ -110,6 +110,8 @@ void TVideoForm::RebuildBuffers() {
   WorkBufferWhole = false;  // all background until a full objects pass
   try {
     RebuildWorkspace(*this);
+    DrawnWithArchive = 0;  // nothing drawn on the new background yet
+    DrawnWithSeveralArchives = false;
     if (WindowShape) {
       window_->SetShape(&*WindowShape);
       window_->InvalidateAll();

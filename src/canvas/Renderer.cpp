@@ -747,6 +747,9 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   form.FlushRestores();  // the restores under what the pass draws
   form.WorkBuffer.Canvas().RemoveClip();
   const bool narrow = !fullRedraw && form.NarrowCycle();
+  if (form.DrawnWithArchive != ImageArchiveSerial && form.DrawnWithArchive != 0)
+    form.DrawnWithSeveralArchives = true;
+  form.DrawnWithArchive = ImageArchiveSerial;
   bool failed =
       narrow ? DrawNarrowPass(form, form.Counters.Restored - restoredBefore) : DrawLayers(form, fullRedraw);
   if (failed && narrow) {
@@ -760,7 +763,7 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   if (failed) {
     form.WorkBufferWhole = false;
   } else if (fullRedraw) {
-    form.WorkBufferWhole = true;
+    form.WorkBufferWhole = !form.DrawnWithSeveralArchives;
     form.WholeWithArchive = ImageArchiveSerial;
   }
   form.RedrawFlags &= ~rfObjects;

@@ -395,6 +395,11 @@ class TVideoForm {
   // after a full objects pass in which no object failed, until a rebuild or a failure.
   bool WorkBufferWhole = false;
   uint64_t WholeWithArchive = 0;  // the ImageArchiveSerial WorkBuffer was drawn whole with
+  // The ImageArchiveSerial of the objects passes since the last rebuild, and whether there were
+  // several: a full redraw draws over what is there, so where a picture of the new archive is
+  // transparent an old one still shows, and WorkBuffer is not whole until the next rebuild.
+  uint64_t DrawnWithArchive = 0;
+  bool DrawnWithSeveralArchives = false;
   // The window may show something other than ScreenBuffer outside its update area (it was
   // blanked), until the whole window is copied again.
   bool WindowMayDiffer = true;

@@ -173,5 +173,105 @@ TEST_F(ObjectChanges, ObjectsPartlyOrWhollyOutsideTheView) {
   EXPECT_TRUE(Frame());
 }
 
+// Two archives with the same layout: in the second, the object picture has a hole of its key
+// colour. After a canvas has drawn its objects from the first archive, the second is opened
+// without a rebuild and the canvas is redrawn in full: the hole shows what the first archive
+// left behind it. Moving the object on top away restores the background under it and under
+// every object it overlaps, so from then on the hole of the object below shows the background.
+class ObjectsAfterAnArchiveSwitch : public ::testing::Test {
+ protected:
+  static constexpr int32_t kW = 60, kH = 40, kViewLeft = 20, kViewTop = 10;
+  static constexpr uint32_t kFrameOld = 0x0000FF, kFrameNew = 0x000080, kBack = 0xFF0000;
+  static constexpr uint32_t kOld = 0x00FF00, kNew = 0x008000, kHoleKey = 0x808080;
+
+  void SetUp() override { StartHeadlessEngine(); }
+  void TearDown() override { KillAllCanvases(); }
+
+  // A 6 × 6 picture of one colour, key colour bottom-left, with a 2 × 2 hole at (2, 2) or none.
+  static std::vector<uint32_t> Sprite(uint32_t colour, bool holed) {
+    std::vector<uint32_t> colours = SolidWithKey(6, 6, colour, kHoleKey);
+    for (int32_t y = 2; y < 4 && holed; ++y)
+      for (int32_t x = 2; x < 4; ++x) colours[static_cast<size_t>(y * 6 + x)] = kHoleKey;
+    return colours;
+  }
+  static std::string Archive(const std::string& name, uint32_t frame, uint32_t sprite, bool holed) {
+    TestArchive archive(name);
+    archive.AddSolid("FRAME", kW, kH, frame)
+        .AddSolid("BACK", 30, 20, kBack)
+        .Add("OBJ", 6, 6, Sprite(sprite, holed));
+    return archive.Write();
+  }
+  static KobuCanvas ShownCanvas(const std::string& base) {
+    const KobuCanvas canvas =
+        CreateCanvasOrFail(CanvasRecord(base, "FRAME", "BACK", kW, kH, kViewLeft, kViewTop, 30, 20));
+    EXPECT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+    // The lower object at (3, 3), the upper one at (6, 3) over its right half.
+    for (const auto& [x, layer] : {std::pair{3, 5}, std::pair{6, 10}}) {
+      const TObjectInfo info = ObjectRecord("OBJ", x, 3, 6, 6, layer, 0, 0);
+      EXPECT_GE(Kobu_ObjectCreate(canvas, &info), 1);
+    }
+    return canvas;
+  }
+  static void Render(KobuCanvas canvas) {
+    ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+    ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    KobuPlatform_ProcessMessages();
+  }
+};
+
+TEST_F(ObjectsAfterAnArchiveSwitch, AMoveRestoresTheBackgroundUnderTheObjectsItOverlaps) {
+  static int run = 0;
+  enum class RedrawBy { ItsOwnSwitch, CtrlAltR };
+  for (const RedrawBy redrawBy : {RedrawBy::ItsOwnSwitch, RedrawBy::CtrlAltR}) {
+    SCOPED_TRACE(redrawBy == RedrawBy::ItsOwnSwitch ? "the canvas named the new archive" : "Ctrl+Alt+R");
+    ++run;
+    const std::string first = Archive("switch-old" + std::to_string(run), kFrameOld, kOld, false);
+    const std::string second = Archive("switch-new" + std::to_string(run), kFrameNew, kNew, true);
+    const KobuCanvas canvas = ShownCanvas(first);
+    const KobuCanvas other = ShownCanvas(first);
+    Render(canvas);
+    Render(other);
+    TCanvasProperties record{};
+    record.Flags = cpArchive;
+    record.ArchivePath = second.c_str();
+    ASSERT_EQ(Kobu_CanvasSetProperties(redrawBy == RedrawBy::ItsOwnSwitch ? canvas : other, &record), 0);
+    if (redrawBy == RedrawBy::CtrlAltR) {
+      ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+      ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+      ASSERT_EQ(KobuHeadless_PostKeyUp(canvas, 'R', KOBU_CTRL | KOBU_ALT), 0);
+      KobuPlatform_ProcessMessages();
+    }
+    Render(canvas);
+    // The full redraw: the new frame picture; the lower object's hole at workspace x 5 shows the
+    // old picture of that object, the rest of its hole lies under the upper object.
+    WindowPixels window = ReadWindow(canvas);
+    EXPECT_EQ(window.At(0, 0), kFrameNew);
+    EXPECT_EQ(window.At(kViewLeft + 4, kViewTop + 5), kNew);
+    EXPECT_EQ(window.At(kViewLeft + 5, kViewTop + 5), kOld);
+
+    ASSERT_EQ(Kobu_ObjectChange(canvas, 2, ocMove, Packed(20, 12)), 0);
+    Render(canvas);
+    window = ReadWindow(canvas);
+    const struct {
+      int32_t X, Y;
+      uint32_t Colour;
+      const char* What;
+    } pixels[] = {
+        {4, 5, kNew, "the lower object"},
+        {5, 5, kBack, "its hole, outside where the upper object was"},
+        {6, 5, kBack, "its hole, where the upper object was"},
+        {8, 4, kNew, "the lower object, where the upper object was"},
+        {20, 12, kNew, "the upper object at its new place"},
+        {22, 14, kBack, "the upper object's hole at its new place"},
+    };
+    for (const auto& p : pixels) {
+      EXPECT_EQ(window.At(kViewLeft + p.X, kViewTop + p.Y), p.Colour)
+          << p.What << " at workspace (" << p.X << ", " << p.Y << ")";
+    }
+    KillAllCanvases();
+  }
+}
+
 }  // namespace
 }  // namespace kobu::model
