@@ -5,6 +5,7 @@
 #include "canvas/TVideoForm.h"
 #include "engine/EngineError.h"
 #include "imagestore/bmpkeep.h"
+#include "platform/Checked.h"
 #include "platform/Colour.h"
 
 namespace kobu {
@@ -94,10 +95,16 @@ void ApplyRegionsAndCallbacks(TVideoForm& form, const TCanvasProperties& p) {
 
 // After a properties call, whether it succeeded or not: the next frame is a full redraw, which
 // shows the view where it now lies; the frames after it copy through the same geometry, not
-// the one of the last rebuild or scroll.
+// the one of the last rebuild or scroll. A view whose window shift or workspace rectangle is no
+// number keeps the geometry it had: its values are stored, which cannot fail the call.
 void ShowAppliedSteps(TVideoForm& form, uint32_t flags) {
-  if (flags & (cpViewOrigin | cpViewSize)) form.FollowViewGeometry();
   form.RedrawFlags |= rfEverything;
+  if (flags & (cpViewOrigin | cpViewSize)) {
+    try {
+      form.FollowViewGeometry();
+    } catch (const OverflowError&) {
+    }
+  }
 }
 
 }  // namespace

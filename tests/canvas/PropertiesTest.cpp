@@ -1,5 +1,7 @@
 // Applying properties records: the order of the steps, what a failing step leaves, cursors,
 // callbacks, keys, polygon regions and the window shape.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +136,40 @@ TEST_F(PropertiesTest, AFailingStepKeepsTheEarlierStepsOnly) {
   // The old frame picture went before the new one failed: a full redraw shows the window colour.
   PressKey(canvas, 'R', KOBU_CTRL | KOBU_ALT);
   ExpectFrameAndView(canvas, kBtnFaceColour);
+}
+
+// A view moved so far that its place in the window, seen from the workspace offset, is no
+// number is only stored without a rebuild, as any other view is: the call succeeds and its
+// next frame is the full redraw, here of a new frame picture with the view off the window.
+TEST_F(PropertiesTest, AViewMovedFarAwayWithoutARebuildIsStored) {
+  struct Case {
+    const char* Name;
+    int32_t OffsetX, OffsetY, ViewLeft, ViewTop;
+  };
+  const Case cases[] = {
+      {"far right", -100, 0, INT32_MAX - kViewWidth, kViewTop},
+      {"far left", 100, 0, INT32_MIN, kViewTop},
+      {"far down", 0, -100, kViewLeft, INT32_MAX - kViewHeight},
+      {"far up", 0, 100, kViewLeft, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const KobuCanvas canvas = CreateCanvasOrFail(Record());
+    ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+    ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas, c.OffsetX, c.OffsetY), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    TCanvasProperties record{};
+    record.Flags = cpViewOrigin | cpFramePicture;
+    record.ViewLeft = c.ViewLeft;
+    record.ViewTop = c.ViewTop;
+    record.FrameImageId = "GREENFRAME";
+    EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &record), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    const WindowPixels window = ReadWindow(canvas);
+    EXPECT_EQ(std::count(window.Colours.begin(), window.Colours.end(), kGreen), kWidth * kHeight);
+    EXPECT_EQ(Kobu_CanvasKill(canvas), 0);
+  }
 }
 
 TEST_F(PropertiesTest, CreateFailsCleanlyWhenAStepFails) {
