@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "canvas/TVideoForm.h"
+#include "platform/Checked.h"
 #include "platform/Platform.h"
 
 namespace kobu {
@@ -97,11 +98,10 @@ bool HitsObject(const TVideoForm& form, int32_t n, int32_t layer, int32_t x, int
   const int64_t dx = int64_t{x} - row.X;
   const int64_t dy = int64_t{y} - row.Y;
   if (dx < 0 || dx >= row.Width || dy < 0 || dy >= row.Height) return false;
-  const int64_t frameLeft = int64_t{row.Frame} * row.Width;
-  const int64_t px = frameLeft + dx;
-  if (frameLeft < INT32_MIN || px > INT32_MAX) return false;
-  return !row.Picture->HasColourOf(static_cast<int32_t>(frameLeft), row.Height - 1, static_cast<int32_t>(px),
-                                   static_cast<int32_t>(dy));
+  // A column past 32 bits fails the press as any overflow does, for the window to show.
+  const int32_t frameLeft = CheckedMul(row.Frame, row.Width);
+  const int32_t px = CheckedAdd(frameLeft, static_cast<int32_t>(dx));
+  return !row.Picture->HasColourOf(frameLeft, row.Height - 1, px, static_cast<int32_t>(dy));
 }
 
 // OnPointer once for each layer from 10 down to 0 with a hit object (the lowest index of the
@@ -143,12 +143,10 @@ void TVideoForm::FormMouseDown(MouseButton button, int32_t shift, int32_t x, int
   if (!InsideView(*this, x, y)) return;
   CloseMenus(*this);
   if (Killed || OnPointer == nullptr) return;
-  const int64_t workspaceX = int64_t{x} - ScreenShift.X;
-  const int64_t workspaceY = int64_t{y} - ScreenShift.Y;
-  if (workspaceX < INT32_MIN || workspaceX > INT32_MAX || workspaceY < INT32_MIN || workspaceY > INT32_MAX)
-    return;
-  ReportPress(*this, static_cast<int32_t>(workspaceX), static_cast<int32_t>(workspaceY),
-              PressFlags(button, shift));
+  // A workspace point past 32 bits fails the press, for the window to show.
+  const int32_t workspaceX = CheckedSub(x, ScreenShift.X);
+  const int32_t workspaceY = CheckedSub(y, ScreenShift.Y);
+  ReportPress(*this, workspaceX, workspaceY, PressFlags(button, shift));
 }
 
 void TVideoForm::FormMouseUp(MouseButton button, int32_t /*shift*/, int32_t /*x*/, int32_t /*y*/) {

@@ -2,6 +2,8 @@
 // the clickable objects hit pixel-exactly, layer by layer from 10 down.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <vector>
 
 #include "pointer/PointerScene.h"
@@ -187,6 +189,52 @@ TEST_F(PressTest, AViewOutlineIsTestedAtTheLastMovesPosition) {
   Move(5, 5);  // outside the view altogether
   Press(kViewLeft + 10, 50);
   EXPECT_EQ(Log().Pointer.size(), 1u);
+}
+
+// Arithmetic that 32 bits cannot hold fails as it does anywhere else: the window shows the
+// failure in a message box, and the press reports nothing after it.
+TEST_F(PressTest, APressWhoseNumbersOverflowFailsVisibly) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Arrange;
+    int32_t X, Y;  // the press, in the window
+  };
+  const Case cases[] = {
+      {"the workspace point of the press",
+       [this] {
+         // The view's corner far to the left of the window; its outline over the window's
+         // left part, so a press there lies in the view.
+         static const TKobuPoint box[] = {{0, 0}, {60, 0}, {60, 120}, {0, 120}};
+         static const TPolygonRef outline{4, box};
+         TCanvasProperties properties{};
+         properties.Flags = cpViewPolygons | cpViewOrigin;
+         properties.ViewPolygonCount = 1;
+         properties.ViewPolygons = &outline;
+         properties.ViewLeft = INT32_MIN + 10;
+         properties.ViewTop = kViewTop;
+         ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
+       },
+       20, 50},
+      {"the column of the frame shown",
+       [this] {
+         // Over a clickable object on layer 3, one on layer 5 showing a frame past 32 bits.
+         AddObject(10, 30, 3);
+         const int32_t far = AddObject(10, 30, 5);
+         ASSERT_EQ(Kobu_ObjectChange(canvas_, far, ocFrame, INT32_MAX / 10), 0);
+       },
+       WindowX(15), WindowY(35)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();  // each case on a canvas of its own
+    SetUp();
+    c.Arrange();
+    Move(c.X, c.Y);
+    TakeMessageBoxes();
+    Press(c.X, c.Y);
+    EXPECT_TRUE(Log().Pointer.empty());
+    EXPECT_EQ(TakeMessageBoxes().size(), 1u);
+  }
 }
 
 TEST_F(PressTest, NoOnPointerNoCall) {
