@@ -36,14 +36,22 @@ void CheckLayers(const ObjectTable& table) {
   for (int32_t layer = 0; layer < kLayerCount; ++layer) {
     const TLayerRow& row = table.Layers[layer];
     Require(!row.Objects.empty() || !row.Dirty, "an empty layer is marked dirty");
+    // Objects by Y + Baseline, then the menus over them by their popup row.
     int64_t previousKey = INT64_MIN;
+    int32_t previousRank = 0;
     for (int32_t n : row.Objects) {
       Require(table.IsLive(n), "a layer lists a dead object");
       const TObjectRow& object = table.Row(n);
       Require(object.Layer == layer, "an object is listed in a layer that is not its own");
-      const int64_t key = int64_t{object.Y} + object.Baseline;
-      Require(key >= previousKey, "a layer is not ordered by Y + Baseline");
-      previousKey = key;
+      if (object.StackRank != 0) {
+        Require(object.StackRank > previousRank, "the menus of a layer are not stacked by their popup row");
+        previousRank = object.StackRank;
+      } else {
+        Require(previousRank == 0, "an object lies over a menu of its layer");
+        const int64_t key = int64_t{object.Y} + object.Baseline;
+        Require(key >= previousKey, "a layer is not ordered by Y + Baseline");
+        previousKey = key;
+      }
       ++listed[n];
     }
   }
