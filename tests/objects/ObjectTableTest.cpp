@@ -238,30 +238,19 @@ TEST_F(ObjectTable, ObjectsWhoseOrderingLineCannotBeExpressedAreRefused) {
   EXPECT_TRUE(Frame());
 }
 
+// An object of a negative size, of an archive picture or of a picture of its own, is made
+// like any other: it draws nothing and overlaps nothing.
 TEST_F(ObjectTable, ObjectsWithANegativeSizeDrawNothingAndOverlapNothing) {
-  const int32_t block = Create("BLOCK", 0, 0, 10, 10);
-  const TObjectInfo info = ObjectRecord("WALK", 4, 4, -8, 6);
-  EXPECT_EQ(Kobu_ObjectCreate(canvas_, &info), 2);
-  ASSERT_TRUE(Frame());
-  EXPECT_EQ(Kobu_ObjectChange(canvas_, 2, ocFrame, 1), 0);
-  EXPECT_EQ(Kobu_ObjectChange(canvas_, 2, ocMove, Packed(2, 2)), 0);
-  SetFrame(block, 1);
-  EXPECT_TRUE(Frame());
-  EXPECT_EQ(Kobu_ObjectKill(canvas_, 2), 0);
-  EXPECT_TRUE(Frame());
-}
-
-// A picture of its own for an object of a negative size: an object like any other of that
-// size, which draws nothing and overlaps nothing.
-TEST_F(ObjectTable, PrivatePicturesOfANegativeSizeMakeObjectsToo) {
   struct SizeCase {
+    const char* Picture;
     int32_t Width, Height;
   };
   const int32_t block = Create("BLOCK", 0, 0, 10, 10);
-  const SizeCase sizes[] = {{-8, 6}, {8, -6}, {-8, -6}};
-  for (const SizeCase& size : sizes) {
-    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
-    const TObjectInfo info = ObjectRecord("__PRIVATE", 4, 4, size.Width, size.Height);
+  const SizeCase cases[] = {
+      {"WALK", -8, 6}, {"__PRIVATE", -8, 6}, {"__PRIVATE", 8, -6}, {"__PRIVATE", -8, -6}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Picture) + " " + std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const TObjectInfo info = ObjectRecord(c.Picture, 4, 4, c.Width, c.Height);
     ASSERT_EQ(Kobu_ObjectCreate(canvas_, &info), 2);
     ASSERT_TRUE(Frame());
     EXPECT_EQ(Kobu_ObjectChange(canvas_, 2, ocFrame, 1), 0);
