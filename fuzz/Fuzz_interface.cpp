@@ -299,6 +299,17 @@ const char* ArchivePath(ByteReader& in) {
   }
 }
 
+// A window or workspace of a few million pixels at most. The engine accepts a billion (a
+// window 1 pixel wide and 250 million high), which takes the sanitizers half a minute to make
+// and fill, and the runs would go to filling memory. (Sizes past the engine's limit, which it
+// refuses before it allocates, are no longer made.) Sizes of 0 and below reach it as they are.
+void KeepBufferSmall(int32_t& width, int32_t& height) {
+  constexpr int64_t kMostPixels = int64_t{1} << 22;
+  if (width <= 0 || height <= 0 || int64_t{width} * height <= kMostPixels) return;
+  width = static_cast<int32_t>(std::min<int64_t>(width, kMostPixels));
+  height = static_cast<int32_t>(std::max<int64_t>(1, kMostPixels / width));
+}
+
 TCanvasProperties Properties(ByteReader& in) {
   TCanvasProperties p{};
   p.Flags = in.Le32();
@@ -312,6 +323,8 @@ TCanvasProperties Properties(ByteReader& in) {
   p.ViewHeight = Small(in, 240);
   p.WorkspaceWidth = Small(in, 640);
   p.WorkspaceHeight = Small(in, 480);
+  KeepBufferSmall(p.Width, p.Height);
+  KeepBufferSmall(p.WorkspaceWidth, p.WorkspaceHeight);
   p.FrameImageId = HostText(in);
   p.BackgroundImageId = HostText(in);
   p.WindowColour = in.Le32();
