@@ -186,6 +186,14 @@ TEST_F(PropertiesTest, CreateFailsCleanlyWhenAStepFails) {
       {"no view polygons", [](TCanvasProperties& r) { r.Flags |= cpViewPolygons; }},
       {"no shape polygons", [](TCanvasProperties& r) { r.Flags |= cpShapePolygons; }},
       {"negative window size", [](TCanvasProperties& r) { r.Width = -1; }},
+      // One pixel wide, and a pixel more than the largest picture holds.
+      {"window past the largest picture",
+       [](TCanvasProperties& r) { r.Width = 1, r.Height = (1 << 28) + 1; }},
+      {"tiled workspace past the largest picture",
+       [](TCanvasProperties& r) {
+         r.Flags |= cpWorkspaceSize | cpTile;
+         r.WorkspaceWidth = 1, r.WorkspaceHeight = (1 << 28) + 1;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
