@@ -299,12 +299,12 @@ const char* ArchivePath(ByteReader& in) {
   }
 }
 
-// A window or workspace of a few million pixels at most. The engine accepts a billion (a
+// A window or workspace of half a million pixels at most. The engine accepts a billion (a
 // window 1 pixel wide and 250 million high), which takes the sanitizers half a minute to make
 // and fill, and the runs would go to filling memory. (Sizes past the engine's limit, which it
 // refuses before it allocates, are no longer made.) Sizes of 0 and below reach it as they are.
 void KeepBufferSmall(int32_t& width, int32_t& height) {
-  constexpr int64_t kMostPixels = int64_t{1} << 22;
+  constexpr int64_t kMostPixels = int64_t{1} << 19;
   if (width <= 0 || height <= 0 || int64_t{width} * height <= kMostPixels) return;
   width = static_cast<int32_t>(std::min<int64_t>(width, kMostPixels));
   height = static_cast<int32_t>(std::max<int64_t>(1, kMostPixels / width));
