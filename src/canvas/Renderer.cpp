@@ -757,8 +757,10 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   } else if (narrow && !(form.RedrawFlags & rfScrolled) && form.DamageRects.ChangesMarked != form.DamageRects.Changes) {
     // Changes named after step 3 marked the screen picture (the floating text's new
     // picture), or step 3 copied with another view rectangle: the changed pixels are marked
-    // for the copy after the pass.
+    // for the copy after the pass. The objects those changes reached are copied whole where
+    // controls were drawn over the view, as the ones step 3 found are.
     form.MarkRestoredForViewCopy(form.VisibleRect);
+    MarkDamageUnderControls(form, form.VisibleRect, form.ScreenShift);
   }
   if (failed) {
     form.WorkBufferWhole = false;

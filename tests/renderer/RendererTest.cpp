@@ -311,6 +311,51 @@ TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
 }
 
+// The floating text's picture changes in the frame itself, after the restored background was
+// copied: the objects its box overlaps are drawn again too, and their rectangles cover a
+// control over the view as any repaint of the view does; the control is not drawn again.
+TEST_F(Renderer, ObjectsTheFloatingTextReachesCoverAControlOverThem) {
+  const struct {
+    const char* Name;
+    bool Expires;  // the line's time runs out, or a second line has the box repainted
+  } cases[] = {{"the line expires", true}, {"another line is queued", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    TCanvasProperties box{};
+    box.Flags = cpTextBox;
+    box.TextBox = {36, 22, 20, 6, 0, 0x00FFFF, 0xFF0000};  // over the block's right part
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &box), 0);
+    Create("BLOCK", 30, 20, 10, 10);
+    ASSERT_EQ(Kobu_DisplayFloatingText(canvas_, "x", 1), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    const TestRect strip{30, 0, 44, 40};  // over the block's left part, beside the box
+    ASSERT_GE(CreateRedStrip(strip), 1);
+    ASSERT_EQ(Kobu_Update(), 0);
+    ASSERT_EQ(ReadWindow(canvas_).At(40, 28), kRed);
+    if (c.Expires) {
+      KobuHeadless_SetClock(4001, 0);  // 3000 ms after the line came, and one more
+    } else {
+      ASSERT_EQ(Kobu_DisplayFloatingText(canvas_, "y", 1), 0);
+    }
+    ASSERT_EQ(Kobu_Update(), 0);
+    const TestRect block = WindowRectOf(30, 20, 10, 10), text = WindowRectOf(36, 22, 20, 6);
+    WindowPixels expected = model_->Compose();
+    for (int32_t y = strip.Top; y < strip.Bottom; ++y)
+      for (int32_t x = strip.Left; x < strip.Right; ++x) {
+        if (Inside(block, x, y) || Inside(text, x, y)) continue;
+        expected.Colours[static_cast<size_t>(y) * expected.Width + x] =
+            x == strip.Left && y == strip.Bottom - 1 ? model_->PictureColour(setup_.Frame, x, y) : kRed;
+      }
+    // Where a new line is shown, only what lies left of the box (the whole strip) is compared.
+    const std::vector<TestRect> compared{{0, 0, c.Expires ? expected.Width : text.Left, expected.Height}};
+    EXPECT_TRUE(SamePixels(ColouredOutside(ReadWindow(canvas_), compared, 0),
+                           ColouredOutside(expected, compared, 0)));
+    KillAllCanvases();
+    KobuHeadless_SetClock(1000, 0);
+  }
+}
+
 // Objects moving under a control and the control drawn again, in one frame: the window shows
 // the control over the view, though the view was copied under it first. Enough objects move
 // that their rectangles are copied to the window through its mask of the update area.
