@@ -146,6 +146,37 @@ TEST_F(FramePump, TheFrameCountStartsAgainAfterASwitchOrAStateChange) {
   }
 }
 
+// The frames of a second are the engine's, not a canvas's: a switch restarts the total but the
+// second goes on counting, and calls made while no canvas is current leave the second alone.
+TEST_F(FramePump, TheSecondsCountGoesOnAcrossSwitches) {
+  struct Case {
+    const char* Call;
+    bool SwitchAway;  // else: no current canvas for a while, then back to the same canvas
+    const char* Line;
+  };
+  const Case cases[] = {
+      {"switch to another canvas in the same second", true, "FPS=5 (total frames #3)"},
+      {"calls with no current canvas in the next second", false, "FPS=3 (total frames #1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Call);
+    const KobuCanvas other = TextCanvas();
+    const KobuCanvas canvas = TextCanvas();
+    FramesAt(19, 3);
+    if (c.SwitchAway) {
+      ASSERT_EQ(Kobu_CanvasSwitch(other), 0);
+      FramesAt(19, 2);
+    } else {
+      ASSERT_EQ(Kobu_Initialize(), 0);
+      FramesAt(20, 4);
+      ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+    }
+    FramesAt(20, 1);
+    EXPECT_TRUE(SamePixels(ReadWindow(c.SwitchAway ? other : canvas), ShownWithLine(c.Line))) << c.Line;
+    KillAllCanvases();
+  }
+}
+
 TEST_F(FramePump, ShowAndHideTogetherKeepsTheCount) {
   const KobuCanvas canvas = TextCanvas();
   FramesAt(19, 3);
