@@ -22,6 +22,7 @@ bool CtrlAltHeld(int32_t shift) {
 
 TVideoForm::TVideoForm() : window_(CreatePlatformWindow()) {
   if (!window_) throw EngineError("the canvas window could not be made");
+  window_->SetCaption(FormResource::Caption);
   window_->SetPosition(FormResource::Left, FormResource::Top);
   window_->SetSize(FormResource::ClientWidth, FormResource::ClientHeight);
   window_->SetColour(ColourToPixel(FormResource::Colour));

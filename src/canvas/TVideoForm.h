@@ -36,6 +36,7 @@ enum RedrawBits : uint32_t {
 
 // The form resource the window is built from.
 struct FormResource {
+  static constexpr const char* Caption = "VideoForm";
   static constexpr int32_t Left = 268;
   static constexpr int32_t Top = 140;
   static constexpr int32_t ClientWidth = 399;

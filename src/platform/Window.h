@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Colour.h"
@@ -64,6 +65,8 @@ class Window {
   virtual Pixel Colour() const = 0;
   virtual void SetCursor(int16_t cursor) = 0;
   virtual int16_t Cursor() const = 0;
+  // The name the desktop lists the window under; a backend without such a list ignores it.
+  virtual void SetCaption(const std::string& /*caption*/) {}
   // The window's visible and clickable area becomes a copy of shape; null: the whole window.
   virtual void SetShape(const Region* shape) = 0;
   // Is the window point (x, y) inside the window's shape (its rectangle when it has none)?

@@ -48,6 +48,16 @@ TEST_F(WindowTest, TheServerKnowsTheWindowsShape) {
   Kobu_CanvasKill(canvas);
 }
 
+// The window manager lists a canvas window under the form's caption.
+TEST_F(WindowTest, TheWindowIsCaptionedVideoForm) {
+  const KobuCanvas canvas = BuildScene("plain");
+  ASSERT_NE(canvas, 0u);
+  const unsigned long window = Screen().FindShownWindow(kPlace);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(Screen().NameOf(window), std::optional<std::string>("VideoForm"));
+  Kobu_CanvasKill(canvas);
+}
+
 TEST_F(WindowTest, AWindowWithoutShapeIsItsWholeRectangle) {
   const KobuCanvas canvas = BuildScene("plain");
   ASSERT_NE(canvas, 0u);

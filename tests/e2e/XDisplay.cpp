@@ -21,6 +21,7 @@ struct XDisplay::Library {
   decltype(&XInternAtom) InternAtom = nullptr;
   decltype(&XSendEvent) SendEvent = nullptr;
   decltype(&XSync) Sync = nullptr;
+  decltype(&XGetWMName) GetWMName = nullptr;
   decltype(&XShapeQueryExtension) ShapeQueryExtension = nullptr;
   decltype(&XShapeGetRectangles) ShapeGetRectangles = nullptr;
   decltype(&XFixesQueryExtension) FixesQueryExtension = nullptr;
@@ -53,6 +54,7 @@ const XDisplay::Library* LoadLibrary() {
     Find(x11, "XInternAtom", l.InternAtom);
     Find(x11, "XSendEvent", l.SendEvent);
     Find(x11, "XSync", l.Sync);
+    Find(x11, "XGetWMName", l.GetWMName);
     Find(xext, "XShapeQueryExtension", l.ShapeQueryExtension);
     Find(xext, "XShapeGetRectangles", l.ShapeGetRectangles);
     void* xfixes = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
@@ -205,6 +207,17 @@ std::optional<std::string> XDisplay::CursorName() const {
   std::string name = image->name != nullptr ? image->name : "";
   library_->Free(image);
   return name;
+}
+
+std::optional<std::string> XDisplay::NameOf(unsigned long window) const {
+  Display* display = AsDisplay(display_);
+  if (library_->GetWMName == nullptr) return std::nullopt;
+  library_->Sync(display, False);
+  XTextProperty name{};
+  if (!library_->GetWMName(display, window, &name) || name.value == nullptr) return std::nullopt;
+  std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+  library_->Free(name.value);
+  return text;
 }
 
 void XDisplay::RequestClose(unsigned long window) const {

@@ -46,6 +46,10 @@ class XDisplay {
   // XFIXES extension).
   std::optional<std::string> CursorName() const;
 
+  // The window's name (WM_NAME), the caption a window manager shows for it; nullopt when it
+  // has none.
+  std::optional<std::string> NameOf(unsigned long window) const;
+
   // A WM_DELETE_WINDOW request, as a window manager sends it when its close button is pressed.
   void RequestClose(unsigned long window) const;
 

@@ -31,7 +31,7 @@ int DisplayPosition(int32_t value) {
 SdlWindow::SdlWindow() {
   // SDL windows cannot be 0 × 0: the system window is 1 × 1 until the window has an area,
   // and stays unmapped while it has none.
-  window_ = SDL_CreateWindow("KobuVideo", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (window_ == nullptr) FailWithSdl("The window could not be made");
   id_ = SDL_GetWindowID(window_);
 }
@@ -107,6 +107,10 @@ void SdlWindow::UpdateMapping() {
 }
 
 // A picture that nothing was copied to yet shows the window colour: a new colour repaints it.
+void SdlWindow::SetCaption(const std::string& caption) {
+  SDL_SetWindowTitle(window_, caption.c_str());
+}
+
 void SdlWindow::SetColour(Pixel pixel) {
   const bool repaint = OnlyWindowColour();
   colour_ = pixel;

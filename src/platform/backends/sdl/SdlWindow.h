@@ -28,6 +28,7 @@ class SdlWindow final : public Window {
   bool Visible() const override { return visible_; }
   void SetColour(Pixel pixel) override;
   Pixel Colour() const override { return colour_; }
+  void SetCaption(const std::string& caption) override;
   void SetCursor(int16_t cursor) override;
   int16_t Cursor() const override { return cursor_; }
   void SetShape(const Region* shape) override;
