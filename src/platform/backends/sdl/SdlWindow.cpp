@@ -106,11 +106,11 @@ void SdlWindow::UpdateMapping() {
   if (SdlBackend* backend = ActiveSdl()) backend->WindowShown(*this);
 }
 
-// A picture that nothing was copied to yet shows the window colour: a new colour repaints it.
 void SdlWindow::SetCaption(const std::string& caption) {
   SDL_SetWindowTitle(window_, caption.c_str());
 }
 
+// A picture that nothing was copied to yet shows the window colour: a new colour repaints it.
 void SdlWindow::SetColour(Pixel pixel) {
   const bool repaint = OnlyWindowColour();
   colour_ = pixel;
