@@ -83,9 +83,11 @@ bool TBitmap2::IsTransparentAt(int32_t x, int32_t y) const {
                     int64_t{rect_.Top} + y);
 }
 
+// The atlas positions are sums like those of Draw, overflow-checked: a point whose atlas column
+// or row is no number fails the test, as drawing that frame fails.
 bool TBitmap2::HasColourOf(int32_t keyX, int32_t keyY, int32_t x, int32_t y) const {
-  return SameColour(AtlasSource(), int64_t{rect_.Left} + keyX, int64_t{rect_.Top} + keyY,
-                    int64_t{rect_.Left} + x, int64_t{rect_.Top} + y);
+  return SameColour(AtlasSource(), CheckedAdd(rect_.Left, keyX), CheckedAdd(rect_.Top, keyY),
+                    CheckedAdd(rect_.Left, x), CheckedAdd(rect_.Top, y));
 }
 
 void TBitmap2::ReleaseCopy() {

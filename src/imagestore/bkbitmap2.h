@@ -37,7 +37,8 @@ class TBitmap2 {
   // True when the pixel at (x, y) has the key colour of the picture (its bottom-left pixel).
   virtual bool IsTransparentAt(int32_t x, int32_t y) const;
   // True when the pixel at (x, y) has the colour of the pixel at (keyX, keyY), both in image
-  // coordinates: a test against the key colour of one frame of a strip.
+  // coordinates: a test against the key colour of one frame of a strip. Throws on a point
+  // whose atlas position overflows, as Draw does.
   virtual bool HasColourOf(int32_t keyX, int32_t keyY, int32_t x, int32_t y) const;
   // The surface of a picture of the handle's own (null for an archive picture, whose pixels
   // are the atlas's), for drawing straight from it.

@@ -2,8 +2,10 @@
 // the clickable objects hit pixel-exactly, layer by layer from 10 down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "pointer/PointerScene.h"
@@ -17,6 +19,26 @@ std::vector<int32_t> ObjectsReported() {
   std::vector<int32_t> objects;
   for (const PointerCall& call : Log().Pointer) objects.push_back(call.Object);
   return objects;
+}
+
+// An archive holding BLOCK and a picture FAR whose directory rectangle lies at the end of the
+// numbers, as a damaged directory can say (nothing checks the rectangles against the atlas).
+std::string ArchiveWithAFarPicture() {
+  TestArchive archive("pointer-far");
+  archive.Add("BLOCK", 20, 20, BlockPicture());
+  const std::string base = archive.Write();
+  std::vector<uint8_t> directory = ReadFileBytes(base + ".datbk");
+  std::vector<uint8_t> entry(48, 0);
+  const std::string id = "FAR";
+  std::copy(id.begin(), id.end(), entry.begin());
+  const int32_t rect[] = {INT32_MAX - 10, 0, INT32_MAX, 20};
+  for (int field = 0; field < 4; ++field)
+    for (int i = 0; i < 4; ++i)
+      entry[32 + 4 * field + i] = static_cast<uint8_t>(static_cast<uint32_t>(rect[field]) >> (8 * i));
+  directory.insert(directory.end(), entry.begin(), entry.end());
+  directory[32] = 2;  // the entry count
+  WriteFileBytes(base + ".datbk", directory);
+  return base;
 }
 
 TEST_F(PressTest, PressFlagsComeFromTheShiftStateAndTheButton) {
@@ -223,6 +245,20 @@ TEST_F(PressTest, APressWhoseNumbersOverflowFailsVisibly) {
          ASSERT_EQ(Kobu_ObjectChange(canvas_, far, ocFrame, INT32_MAX / 10), 0);
        },
        WindowX(15), WindowY(35)},
+      {"the atlas column of the point tested",
+       [this] {
+         // Over a clickable object on layer 3, one on layer 5 whose picture's rectangle starts
+         // 10 columns before the largest number: its column 15 is no number.
+         const std::string base = ArchiveWithAFarPicture();
+         TCanvasProperties properties{};
+         properties.Flags = cpArchive;
+         properties.ArchivePath = base.c_str();
+         ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
+         AddObject(10, 30, 3);
+         AddObject(10, 30, 5, "FAR");
+         Frame();
+       },
+       WindowX(25), WindowY(35)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
