@@ -50,11 +50,13 @@ void CallAreaHandler(TVideoForm& form, int32_t id, int32_t flags, bool withPosit
   row.Info.Handler(form.Handle, id, flags, withPosition ? position : nullptr, row.Info.UserData);
 }
 
+// Each edge is asked in turn; a far edge that is no number fails the press, for the window to
+// show.
 bool InsideView(const TVideoForm& form, int32_t x, int32_t y) {
   if (form.ViewOutline) return form.ViewOutline->Contains(form.PointerPos.X, form.PointerPos.Y);
-  const int64_t left = form.ViewOrigin.X;
-  const int64_t top = form.ViewOrigin.Y;
-  return left <= x && x < left + form.ViewSize.Width && top <= y && y < top + form.ViewSize.Height;
+  const Point& origin = form.ViewOrigin;
+  return origin.X <= x && x < CheckedAdd(origin.X, form.ViewSize.Width) && origin.Y <= y &&
+         y < CheckedAdd(origin.Y, form.ViewSize.Height);
 }
 
 // A press on a menu: the popup's callback gets the chosen item; a result of 1 closes the popup

@@ -259,6 +259,16 @@ TEST_F(PressTest, APressWhoseNumbersOverflowFailsVisibly) {
          Frame();
        },
        WindowX(25), WindowY(35)},
+      {"the right edge of the view",
+       [this] {
+         // A view so wide that its right edge in the window lies past the largest number.
+         TCanvasProperties properties{};
+         properties.Flags = cpViewSize;
+         properties.ViewWidth = INT32_MAX - kViewLeft + 1;
+         properties.ViewHeight = kViewHeight;
+         ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
+       },
+       kViewLeft + 20, kViewTop + 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
