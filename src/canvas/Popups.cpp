@@ -198,12 +198,13 @@ void FillPopupRow(PopupTable& table, TPopupRow& row, int32_t x, int32_t y,
   row.Serial = table.NextSerial++;
 }
 
-// A menu's rectangle in window coordinates contains P.
+// A menu's rectangle in window coordinates contains P. The rectangle is taken whole first:
+// an edge that is no number fails the tracking, wherever P lies.
 bool MenuContains(const TVideoForm& form, const TPopupRow& row, Point pointer) {
-  const int64_t left = int64_t{form.ViewOrigin.X} + row.X;
-  const int64_t top = int64_t{form.ViewOrigin.Y} + row.Y;
-  return pointer.X >= left && pointer.X < left + row.Width && pointer.Y >= top &&
-         pointer.Y < top + row.Height;
+  const int32_t left = CheckedAdd(form.ViewOrigin.X, row.X);
+  const int32_t top = CheckedAdd(form.ViewOrigin.Y, row.Y);
+  const Rect rect{left, top, CheckedAdd(left, row.Width), CheckedAdd(top, row.Height)};
+  return rect.Contains(pointer.X, pointer.Y);
 }
 
 // The item under P: rows are measured from where they are drawn (2 pixels inside the

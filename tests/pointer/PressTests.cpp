@@ -269,6 +269,15 @@ TEST_F(PressTest, APressWhoseNumbersOverflowFailsVisibly) {
          ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &properties), 0);
        },
        kViewLeft + 20, kViewTop + 20},
+      {"the window rectangle of a menu",
+       [this] {
+         // A menu whose right edge in the window, past the view's corner plus its place, is
+         // no number, though its place in the workspace is.
+         static TPopupItem item{1, "Item", 0, 1, 0, 0};
+         TPopupInfo info{INT32_MAX - kViewLeft, 0, &item, 1, nullptr, 0};
+         ASSERT_EQ(Kobu_PopupCreate(canvas_, &info), 1);
+       },
+       kViewLeft + 20, kViewTop + 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -186,6 +186,22 @@ TEST_F(PopupChoice, TheMenuThatAnswersWhereMenusOverlapIsTheOneShownThere) {
   }
 }
 
+// The tracking of every frame takes each menu's rectangle in the window: where its right edge
+// is no number, the frame fails as any overflow does, until the host kills the menu.
+TEST_F(PopupChoice, FramesFailWhileAMenusRectangleInTheWindowCannotBeExpressed) {
+  const std::vector<ItemSpec> items{{1, 1}};
+  // The menu's object ends exactly at the largest number; the view's corner lies right of
+  // the workspace's, so the menu's rectangle in the window ends past it.
+  const int32_t width = Font().Width(items[0]) + 17;
+  MenuRecord menu(INT32_MAX - width - 1, 0, items);
+  ASSERT_EQ(Open(menu), 1);
+  KobuPlatform_ProcessMessages();
+  EXPECT_EQ(Kobu_Update(), errUpdateFailed);
+  EXPECT_EQ(Kobu_Update(), errUpdateFailed);
+  ASSERT_EQ(Kobu_PopupKill(canvas_, 1), 0);
+  EXPECT_EQ(Kobu_Update(), 0);
+}
+
 TEST_F(PopupChoice, TheItemCursorShowsOverItemsAndTheHostsCursorComesBack) {
   struct Case {
     int16_t HostCursor;
