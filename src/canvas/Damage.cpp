@@ -326,6 +326,21 @@ inline void RestoreReachedNarrowly(TVideoForm& form, int32_t id) {
   row.RestoredBox = box;
 }
 
+// The boxes of the objects a narrow walk reached stay out of the window's update area, as their
+// pixels do not change. A window with an update area gets a paint message, though, which runs
+// a whole frame (for a canvas that is not current, the only frame it gets): where the walk's
+// own change left the area empty, the first reached box that meets the window goes into it,
+// as it would with every restore marked.
+void AskPaintForReached(TVideoForm& form, const std::vector<int32_t>& reached) {
+  Window& window = form.GetWindow();
+  Rect update;
+  if (window.GetUpdateRect(update)) return;
+  for (const int32_t j : reached) {
+    form.InvalidateWorkspaceRect(ObjectBox(form.Objects.Rows[j]));
+    if (window.GetUpdateRect(update)) return;
+  }
+}
+
 // Columns start .. end - 1 of a row's background from the row of the doubled tile shown in that
 // row (the tile lies side by side from column 0): in pieces of up to the doubled row's width,
 // each of which ends on a tile's edge, so that the next starts at the row's start.
@@ -687,6 +702,7 @@ void TVideoForm::SpreadDamage(int32_t id, bool includeSelf) {
       }
       queueClean(Objects.Rows[j].Overlaps);
     }
+    if (narrow) AskPaintForReached(*this, queue);
   } catch (...) {
     // The objects still waiting are left as they were: clean, and met again by the next walk.
     for (; next < queue.size(); ++next) states[queue[next]] &= static_cast<uint8_t>(~ObjectTable::kQueued);

@@ -633,6 +633,33 @@ TEST_F(Renderer, APaintMessageTransfersWhatTheWindowSystemAsksFor) {
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred({30, 20, 50, 60})));
 }
 
+// A canvas that is not current is drawn only by paint messages, and a change asks for one
+// wherever it restores the window's part of an object, also of one it reaches through an
+// overlap. An object wholly beyond the window's right edge changes, and the object it
+// overlaps reaches into the window: the paint message then runs the frame, which shows the
+// scroll the host asked for before.
+TEST_F(Renderer, AChangeBeyondTheWindowReachingIntoItPaintsACanvasThatIsNotCurrent) {
+  enum class Change { Move, NewFrame, Kill };
+  for (const Change change : {Change::Move, Change::NewFrame, Change::Kill}) {
+    SCOPED_TRACE(change == Change::Move ? "move" : change == Change::NewFrame ? "new frame" : "kill");
+    StartCanvas();
+    Create("GREEN", 50, 20, 40, 40);                       // the window's columns 58 to 95
+    const int32_t beyond = Create("RED", 89, 25, 10, 10);  // from column 97 on
+    ASSERT_TRUE(Frame());
+    const KobuCanvas current = CreateCanvasOrFail(setup_.Record());
+    ASSERT_EQ(Kobu_CanvasSwitch(current), 0);  // shown: the canvas before it is shown
+    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 4, 2), 0);
+    model_->Scroll(4, 2);
+    KobuPlatform_ProcessMessages();  // nothing to paint yet
+    if (change == Change::Move) Move(beyond, 120, 60);
+    if (change == Change::NewFrame) SetFrame(beyond, 1);
+    if (change == Change::Kill) Kill(beyond);
+    KobuPlatform_ProcessMessages();
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose()));
+    KillAllCanvases();
+  }
+}
+
 TEST_F(Renderer, ScrollingWithChangesInTheSameFrame) {
   StartCanvas();
   const int32_t a = Create("BLOCK", 10, 10, 10, 10);
