@@ -24,8 +24,10 @@ void ReplacePicture(std::unique_ptr<TBitmap2>& picture, const char* imageId) {
 void TileInto(Bitmap& buffer, const Bitmap& tile, Size workspace) {
   const int32_t w = tile.Width();
   const int32_t h = tile.Height();
-  if (w <= 0 || h <= 0) throw EngineError("a background tile without pixels");
+  // Sized first: a tile without pixels fails the rebuild with the buffer already covering the
+  // workspace, white, and the objects are drawn on that.
   buffer.SetSize(workspace.Width, workspace.Height);
+  if (w <= 0 || h <= 0) throw EngineError("a background tile without pixels");
   Surface& surface = buffer.Canvas();
   surface.RemoveClip();
   surface.CopyRect({0, 0, w, h}, tile, tile.Bounds());
@@ -70,6 +72,7 @@ void RebuildWorkspace(TVideoForm& form) {
   if (!form.BackgroundPicture) throw EngineError("no background picture to build the workspace from");
   TBitmap2& picture = *form.BackgroundPicture;
   form.WorkBuffer = picture.GetBitmap();
+  form.WorkBufferApart = true;
   picture.ReleaseCopy();
   form.WorkBuffer.SetTransparent(false);
   Bitmap tile;
@@ -80,6 +83,7 @@ void RebuildWorkspace(TVideoForm& form) {
     form.WorkspaceSize = {form.WorkBuffer.Width(), form.WorkBuffer.Height()};
   }
   form.BackgroundBuffer = form.WorkBuffer;
+  form.WorkBufferApart = false;
   if (form.TileBackground) KeepTileForRestores(form, tile);
 }
 

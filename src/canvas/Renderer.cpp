@@ -765,7 +765,7 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
   if (failed) {
     form.WorkBufferWhole = false;
   } else if (fullRedraw) {
-    form.WorkBufferWhole = !form.DrawnWithSeveralArchives;
+    form.WorkBufferWhole = !form.DrawnWithSeveralArchives && !form.WorkBufferApart;
     form.WholeWithArchive = ImageArchiveSerial;
   }
   form.RedrawFlags &= ~rfObjects;

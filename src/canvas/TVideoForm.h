@@ -401,6 +401,9 @@ class TVideoForm {
   // transparent an old one still shows, and WorkBuffer is not whole until the next rebuild.
   uint64_t DrawnWithArchive = 0;
   bool DrawnWithSeveralArchives = false;
+  // A rebuild refilled WorkBuffer and failed before BackgroundBuffer followed: WorkBuffer is not
+  // the background plus objects anywhere, until a rebuild succeeds.
+  bool WorkBufferApart = false;
   // The window may show something other than ScreenBuffer outside its update area (it was
   // blanked), until the whole window is copied again.
   bool WindowMayDiffer = true;

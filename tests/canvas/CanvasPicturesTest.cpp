@@ -198,6 +198,57 @@ TEST_F(CanvasPicturesTest, TilingAPictureWithoutPixelsFails) {
   EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
+// A tiling that fails for want of pixels has already sized the work buffer to the workspace,
+// white as every new bitmap: the next frame shows the objects on white in the view, not the
+// black of a buffer left without pixels.
+TEST_F(CanvasPicturesTest, AFailedTilingLeavesAWhiteWorkspaceUnderTheObjects) {
+  TestArchive archive(UniqueArchiveName("emptytile"));
+  archive.AddSolid("FRAME", 40, 30, kRed)
+      .Add("BACK", 20, 10, Pattern(20, 10))
+      .Add("STAMP", 4, 4, StampColours());
+  const std::string base = archive.Write();
+  AppendDirectoryEntry(base, "NARROW", {0, 0, 0, 10});
+  AppendDirectoryEntry(base, "FLAT", {0, 0, 10, 0});
+  for (const char* id : {"NARROW", "FLAT", "__PRIVATE"}) {
+    SCOPED_TRACE(id);
+    TCanvasProperties record = CanvasRecord(base, "FRAME", "BACK", 40, 30, 10, 8, 20, 10);
+    record.Flags |= cpTile | cpWorkspaceSize;
+    record.WorkspaceWidth = 40;
+    record.WorkspaceHeight = 30;
+    const KobuCanvas canvas = CreateCanvasOrFail(record);
+    ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+    TObjectInfo object{};
+    object.Flags = ofObject;
+    object.X = 2;
+    object.Y = 3;
+    object.Width = 4;
+    object.Height = 4;
+    object.ImageId = "STAMP";
+    ASSERT_EQ(Kobu_ObjectCreate(canvas, &object), 1);
+    ASSERT_EQ(Kobu_Update(), 0);
+    TCanvasProperties tileless{};
+    tileless.Flags = cpBackgroundPicture | cpRebuild;
+    tileless.BackgroundImageId = id;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &tileless), errFailed);
+    ASSERT_EQ(Kobu_Update(), 0);
+    ExpectWindow(canvas, [](int32_t x, int32_t y) -> uint32_t {
+      if (x < 10 || x >= 30 || y < 8 || y >= 18) return kRed;
+      const int32_t wx = x - 10, wy = y - 8;
+      return wx >= 2 && wx < 6 && wy >= 3 && wy < 7 && !(wx == 2 && wy == 6) ? kYellow : kWhiteColour;
+    });
+    ASSERT_EQ(Kobu_ObjectChange(canvas, 1, ocMove, 10 * 65536 + 3), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    ExpectWindow(canvas, [](int32_t x, int32_t y) -> uint32_t {
+      if (x < 10 || x >= 30 || y < 8 || y >= 18) return kRed;
+      const int32_t wx = x - 10, wy = y - 8;
+      if (wx >= 10 && wx < 14 && wy >= 3 && wy < 7 && !(wx == 10 && wy == 6)) return kYellow;
+      return wx >= 2 && wx < 6 && wy >= 3 && wy < 7 ? PatternColour(wx % 20, wy % 10) : kWhiteColour;
+    });
+    ASSERT_EQ(Kobu_CanvasKill(canvas), 0);
+  }
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
 TEST_F(CanvasPicturesTest, ARebuildDropsPicturesStampedIntoTheBackground) {
   const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
   ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
