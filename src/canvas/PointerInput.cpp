@@ -162,6 +162,8 @@ void TVideoForm::HoverControls() {
     TControlRow& row = Controls.Rows[id];
     if (row.Id == 0 || !HasHandler(row)) continue;
     if (PointerOverArea(*this, row)) {
+      // Marked before the call: a handler that kills its area and makes another in the row
+      // leaves the new area unmarked, and it is never told of a leave it was not over for.
       row.PointerOver = 1;
       CallAreaHandler(*this, id, PointerButtons | hfOver, true);
     } else if (row.PointerOver) {

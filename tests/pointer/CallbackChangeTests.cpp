@@ -146,6 +146,24 @@ TEST_F(CallbackChangeTest, AHotAreaHandlerChangesTheAreasBeingWalked) {
   Frame();
 }
 
+TEST_F(CallbackChangeTest, AnAreaMadeInTheRowOfOneTheHandlerKilledIsNotToldItIsGone) {
+  const int32_t first = AddHotArea(10, 30, 20, 10);
+  int32_t replacement = 0;
+  Log().OnArea = [&](const AreaCall& call) {
+    if (call.Id != first || replacement != 0) return;
+    EXPECT_EQ(Kobu_ControlKill(canvas_, first), 0);
+    replacement = AddHotArea(100, 30, 20, 10);  // away from the pointer
+  };
+  Move(15, 35);
+  ASSERT_EQ(replacement, first);  // the row just freed
+  Log().OnArea = nullptr;
+  Log().Areas.clear();
+  // The new area was never under the pointer: no pass tells it the pointer left.
+  Move(15, 50);
+  Frame();
+  EXPECT_TRUE(Log().Areas.empty());
+}
+
 TEST_F(CallbackChangeTest, AHotAreaHandlerMayKillTheCanvas) {
   AddHotArea(10, 30, 20, 10);
   AddHotArea(10, 30, 20, 10);
