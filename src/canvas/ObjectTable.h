@@ -191,13 +191,17 @@ class BoxIndex {
     if (id >= 0 && static_cast<size_t>(id) < boxes_.size())
       __builtin_prefetch(&boxes_[static_cast<size_t>(id)]);
   }
-  // Asks for the cells a query of r starts from, ahead of the query.
+  // Asks for the cells a query of r starts from, ahead of the query: all lines of each.
   void PrefetchCells(const Rect& r) const {
     if (r.IsEmpty() || cells_.empty()) return;
     const Cells q = CellsOf(r);
     if (q.Large) return;
-    for (int32_t cy = q.Top; cy <= q.Bottom; ++cy)
-      for (int32_t cx = q.Left; cx <= q.Right; ++cx) __builtin_prefetch(&cells_[HomeSlot(KeyOf(cx, cy))]);
+    for (int32_t cy = q.Top; cy <= q.Bottom; ++cy) {
+      for (int32_t cx = q.Left; cx <= q.Right; ++cx) {
+        const char* cell = reinterpret_cast<const char*>(&cells_[HomeSlot(KeyOf(cx, cy))]);
+        for (size_t at = 0; at < sizeof(Cell); at += 64) __builtin_prefetch(cell + at);
+      }
+    }
   }
   // The box id is filed under; empty when it is not filed.
   Rect BoxOf(int32_t id) const {
@@ -220,12 +224,18 @@ class BoxIndex {
       const Rect& b = boxes_[static_cast<size_t>(id)];
       if (BoxesOverlap(b, r)) visit(id, b);
     }
+    // Copies that the visits cannot change, so that they stay in registers.
+    const int32_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+    const int32_t firstX = q.Left, firstY = q.Top;
     const auto visitCell = [&](const Cell& cell, int32_t cx, int32_t cy) {
       ForEach(cell, [&](const Entry& e) {
-        // Both compared, without a branch between them.
-        const bool first = static_cast<int>(std::max(e.Box.Left >> kCellShift, q.Left) == cx) &
-                           static_cast<int>(std::max(e.Box.Top >> kCellShift, q.Top) == cy);
-        if (first & BoxesOverlap(e.Box, r)) visit(e.Id, e.Box);
+        // All compared, without a branch between them. A filed box is not empty, nor is r:
+        // four tests say whether they meet.
+        const bool first = static_cast<int>(std::max(e.Box.Left >> kCellShift, firstX) == cx) &
+                           static_cast<int>(std::max(e.Box.Top >> kCellShift, firstY) == cy);
+        const bool meets =
+            (e.Box.Left < right) & (left < e.Box.Right) & (e.Box.Top < bottom) & (top < e.Box.Bottom);
+        if (first & meets) visit(e.Id, e.Box);
       });
     };
     // The cells are found a few at a time, and the blocks of their further entries asked for
@@ -254,7 +264,9 @@ class BoxIndex {
   static constexpr int kCellShift = 5;
   static constexpr int64_t kMostCells = 1024;
   static constexpr int64_t kNoCell = INT64_MIN;
-  static constexpr int32_t kNearEntries = 4;
+  // A cell of objects their own size holds four or five on average: with eight in the cell,
+  // whose lines a move asks for ahead, a query seldom waits for a block after the cell.
+  static constexpr int32_t kNearEntries = 8;
   static constexpr int32_t kBlockEntries = 64;
   // The cells a box covers, inclusive; none when Right < Left; Large when too many to file.
   struct Cells {
@@ -277,7 +289,7 @@ class BoxIndex {
     int32_t Next = -1;  // the cell's next block, -1 at its end
     std::array<Entry, kBlockEntries> Entries{};
   };
-  struct Cell {
+  struct alignas(64) Cell {
     int64_t Key = kNoCell;
     int32_t Count = 0;
     int32_t First = -1;                      // the block of entries kNearEntries on, or -1
