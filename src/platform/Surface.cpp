@@ -146,7 +146,9 @@ void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, size
 
 // As CopyKeyedMaskedRowsOfAvx2, with each row's columns read from rows of a mask, from bit
 // shift of a row's first word on (into the next word when Spans). Returns how many bits of the
-// columns are set.
+// columns are set. Rows whose columns are all set take the masked kernel too: it blends every
+// eight whatever the sprite holds there, where KeyedEightsAvx2 branches on how many of its
+// pixels are transparent, which the edges of round sprites make hard to predict.
 template <size_t Eights, bool Spans>
 __attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedMaskRowsOfAvx2(Pixel* to, size_t toStride,
                                                                         const Pixel* from, size_t fromStride,
@@ -162,11 +164,7 @@ __attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedMaskRowsOfAvx2(Pixel* t
     bits &= all;
     set += static_cast<uint64_t>(__builtin_popcountll(bits));
     if (bits == 0) continue;
-    if (bits == all) {
-      KeyedEightsAvx2(to, from, width, key);
-    } else {
-      KeyedMaskedEightsAvx2(to, from, width, key, bits);
-    }
+    KeyedMaskedEightsAvx2(to, from, width, key, bits);
   }
   return set;
 }
