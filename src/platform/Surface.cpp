@@ -75,6 +75,20 @@ __attribute__((target("avx2"))) size_t CopyKeyedAvx2(Pixel* to, const Pixel* fro
   return KeyedEightsAvx2(to, from, count, key);
 }
 
+// As KeyedEightsAvx2, without a branch on the pixels: every eight is blended, its transparent
+// pixels written back as they were.
+__attribute__((target("avx2"), always_inline)) inline void KeyedBlendEightsAvx2(Pixel* to, const Pixel* from,
+                                                                                size_t count, Pixel key) {
+  const __m256i colourBits = _mm256_set1_epi32(0xFFFFFF), keys = _mm256_set1_epi32(static_cast<int>(key));
+#pragma GCC unroll 8
+  for (size_t i = 0; i + 8 <= count; i += 8) {
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(source, colourBits), keys);
+    const __m256i dest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(source, dest, keep));
+  }
+}
+
 // As KeyedEightsAvx2, onto only the pixels whose bits of columns are set. Each lane's bit is
 // shifted up into its sign, the only bit the blend reads, so the bits need no widening.
 __attribute__((target("avx2"), always_inline)) inline size_t KeyedMaskedEightsAvx2(Pixel* to,
@@ -146,9 +160,9 @@ void CopyKeyedMaskedRowsAvx2(Pixel* to, size_t toStride, const Pixel* from, size
 
 // As CopyKeyedMaskedRowsOfAvx2, with each row's columns read from rows of a mask, from bit
 // shift of a row's first word on (into the next word when Spans). Returns how many bits of the
-// columns are set. Rows whose columns are all set take the masked kernel too: it blends every
-// eight whatever the sprite holds there, where KeyedEightsAvx2 branches on how many of its
-// pixels are transparent, which the edges of round sprites make hard to predict.
+// columns are set. Every eight is blended whatever the sprite holds there: KeyedEightsAvx2
+// branches on how many of its pixels are transparent, which the edges of round sprites make
+// hard to predict.
 template <size_t Eights, bool Spans>
 __attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedMaskRowsOfAvx2(Pixel* to, size_t toStride,
                                                                         const Pixel* from, size_t fromStride,
@@ -164,7 +178,11 @@ __attribute__((target("avx2,popcnt"))) uint64_t CopyKeyedMaskRowsOfAvx2(Pixel* t
     bits &= all;
     set += static_cast<uint64_t>(__builtin_popcountll(bits));
     if (bits == 0) continue;
-    KeyedMaskedEightsAvx2(to, from, width, key, bits);
+    if (bits == all) {
+      KeyedBlendEightsAvx2(to, from, width, key);
+    } else {
+      KeyedMaskedEightsAvx2(to, from, width, key, bits);
+    }
   }
   return set;
 }
