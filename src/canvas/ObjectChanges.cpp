@@ -45,10 +45,13 @@ int32_t TVideoForm::ChangeObject(int32_t n, int32_t code, intptr_t value) {
   if (!Objects.IsLive(n)) return errNoObject;
   switch (code) {
     case ocFrame:
-      ShowFrame(*this, n, static_cast<int32_t>(value));
+      ShowFrame(*this, n, CheckedNumber(value));
       return 0;
     case ocMove: {
-      // The packed position: X in the upper 16 bits, Y in the lower, both 0..65535.
+      // The packed position: X in the upper 16 bits, Y in the lower, both 0..65535. Its 32 bits
+      // may come signed or unsigned; wider values are no packed position.
+      const int64_t wide = value;
+      if (wide < INT32_MIN || wide > int64_t{UINT32_MAX}) throw OverflowError();
       const auto packed = static_cast<uint32_t>(value);
       return MoveObject(n, static_cast<int32_t>(packed >> 16), static_cast<int32_t>(packed & 0xFFFF));
     }
@@ -58,7 +61,8 @@ int32_t TVideoForm::ChangeObject(int32_t n, int32_t code, intptr_t value) {
     case ocHint:
       return SetHint(n, reinterpret_cast<const char*>(value));
     case ocMarker:
-      return SetMarker(n, static_cast<int32_t>(value));
+      // A value wider than 32 bits is none of 1, 0 and -1: it changes nothing, as 2 does.
+      return FitsNumber(value) ? SetMarker(n, static_cast<int32_t>(value)) : 0;
     default:
       return 0;
   }

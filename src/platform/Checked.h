@@ -33,6 +33,16 @@ inline int32_t CheckedMul(int32_t a, int32_t b) {
   return result;
 }
 
+// A 32-bit number passed in a pointer-sized value: one that does not fit is no such number.
+inline bool FitsNumber(intptr_t value) {
+  const int64_t wide = value;  // as wide on every build, for one comparison
+  return wide >= INT32_MIN && wide <= INT32_MAX;
+}
+inline int32_t CheckedNumber(intptr_t value) {
+  if (!FitsNumber(value)) throw OverflowError();
+  return static_cast<int32_t>(value);
+}
+
 // The nearest 32-bit value: for coordinates far outside every surface, where only the part
 // that can show matters.
 inline int32_t ClampToInt32(int64_t value) {

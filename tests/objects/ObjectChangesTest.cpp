@@ -147,6 +147,40 @@ TEST_F(ObjectChanges, AMoveWhoseBoxCannotBeExpressedChangesNothing) {
   EXPECT_TRUE(Frame());
 }
 
+// A 64-bit host passes the value in a pointer-sized number: one wider than the 32 bits it
+// stands for is refused where a number is stored (the frame, the position) and is none of the
+// marker's three values; it is never cut down to its low bits.
+TEST_F(ObjectChanges, ValuesWiderThanThirtyTwoBitsAreNotCutDown) {
+  if constexpr (sizeof(intptr_t) < 8) GTEST_SKIP() << "a 32-bit host cannot pass such values";
+  const int64_t above = int64_t{1} << 32;
+  const int32_t n = Create("GEM", 4, 4, 5, 9);
+  ASSERT_TRUE(Frame());
+  struct Case {
+    int32_t Request;
+    int64_t Value;
+    int32_t Result;
+  };
+  const Case cases[] = {
+      {ocFrame, above + 1, errFailed},
+      {ocFrame, -above, errFailed},
+      {ocMove, above + Packed(20, 30), errFailed},
+      {ocMove, int64_t{INT32_MIN} - 1, errFailed},
+      {ocMarker, above + 1, 0},
+      {ocMarker, above - 1, 0},  // -1 in its low bits: no toggle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Request << " " << c.Value);
+    EXPECT_EQ(Kobu_ObjectChange(canvas_, n, c.Request, static_cast<intptr_t>(c.Value)), c.Result);
+    ASSERT_TRUE(Frame());  // the object as it was: frame 0, in its place, no marker
+  }
+  // The packed position's 32 bits come signed or unsigned alike.
+  Move(n, 40000, 6);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(Kobu_ObjectChange(canvas_, n, ocMove, static_cast<int32_t>(Packed(50000, 7))), 0);
+  model_->Move(n, 50000, 7);
+  EXPECT_TRUE(Frame());
+}
+
 // An object ordered by a line far below its box: a move that would take the line past the
 // largest number is refused, and the object stays where it was.
 TEST_F(ObjectChanges, AMoveWhoseOrderingLineCannotBeExpressedChangesNothing) {
