@@ -136,10 +136,14 @@ void WriteCompressedPicture(int fd, const std::vector<uint8_t>& bmp, const std::
   if (status != Z_STREAM_END) throw EngineError("zlib: compressing " + path + " failed");
 }
 
+// Whether a write makes its file or only writes one that is there (as the atlas's write-back
+// does, which opens the existing picture file).
+enum class Existing { MayBeMade, Required };
+
 // The file that a write replaces. A link is followed, so that the file it names is written and
 // the link stays a link; an existing file that may not be written is refused, as opening it for
 // writing would be, rather than renamed over.
-std::string FileToReplace(const std::string& path) {
+std::string FileToReplace(const std::string& path, Existing existing) {
   std::string target = path;
   struct stat info;
   if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -151,6 +155,9 @@ std::string FileToReplace(const std::string& path) {
   if (FileExists(target)) {
     const FileHandle probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (probe.Get() < 0) FailWithErrno("Cannot write", target);
+  } else if (existing == Existing::Required) {
+    errno = ENOENT;
+    FailWithErrno("Cannot open", target);
   }
   return target;
 }
@@ -158,8 +165,8 @@ std::string FileToReplace(const std::string& path) {
 // Writes a file under a new name beside it and renames it over the old one only when it is
 // complete; on any failure the old file stays as it was and the new one is removed.
 template <typename WriteContent>
-void ReplaceFile(const std::string& givenPath, WriteContent writeContent) {
-  const std::string path = FileToReplace(givenPath);
+void ReplaceFile(const std::string& givenPath, Existing existing, WriteContent writeContent) {
+  const std::string path = FileToReplace(givenPath, existing);
   std::string temporary;
   FileHandle file;
   for (int attempt = 0; file.Get() < 0; ++attempt) {
@@ -180,12 +187,12 @@ void ReplaceFile(const std::string& givenPath, WriteContent writeContent) {
   }
 }
 
-void ReplacePictureFile(const std::string& path, const Bitmap& picture) {
+void ReplacePictureFile(const std::string& path, const Bitmap& picture, Existing existing) {
   if (picture.Width() > kMaxBmpSide || picture.Height() > kMaxBmpSide)
     throw EngineError("The atlas is too large to be written to " + path);
   const std::vector<uint8_t> bmp = WriteBmp(picture);
   if (bmp.size() > static_cast<size_t>(INT32_MAX)) throw EngineError("The atlas is too large for " + path);
-  ReplaceFile(path,
+  ReplaceFile(path, existing,
               [&](int fd, const std::string& temporary) { WriteCompressedPicture(fd, bmp, temporary); });
 }
 
@@ -309,7 +316,8 @@ TZUZIdidad::TZUZIdidad(const std::string& basePath) : files_(std::make_unique<Fi
   if (ReadAt(files_->Directory.Get(), files_->Header.data(), kHeaderSize, 0, files_->DatFileName) <
       kHeaderSize)
     throw EngineError("The directory file " + files_->DatFileName + " is shorter than its header");
-  if (!FileExists(files_->BmpFileName)) ReplacePictureFile(files_->BmpFileName, Placeholder());
+  if (!FileExists(files_->BmpFileName))
+    ReplacePictureFile(files_->BmpFileName, Placeholder(), Existing::MayBeMade);
 }
 
 TZUZIdidad::~TZUZIdidad() = default;
@@ -382,7 +390,9 @@ void TZUZIdidad::LoadAtlas() {
 void TZUZIdidad::SaveAtlas() {
   if (!loaded_) return;
   loaded_ = false;
-  ReplacePictureFile(files_->BmpFileName, *atlas_);
+  // The picture file read is the one written: where it has gone since, opening it for
+  // writing fails, and no new one is made.
+  ReplacePictureFile(files_->BmpFileName, *atlas_, Existing::Required);
   atlas_.reset();
 }
 
@@ -446,8 +456,8 @@ void WriteArchive(const std::string& basePath, const Bitmap& atlas,
   const std::string datFileName = basePath + ".datbk";
   const std::vector<uint8_t> directory = DirectoryBytes(entries);
   const FileHandle lock = LockExistingDirectory(datFileName);
-  ReplacePictureFile(basePath + ".bmpbk", atlas);
-  ReplaceFile(datFileName, [&](int fd, const std::string& temporary) {
+  ReplacePictureFile(basePath + ".bmpbk", atlas, Existing::MayBeMade);
+  ReplaceFile(datFileName, Existing::MayBeMade, [&](int fd, const std::string& temporary) {
     WriteAll(fd, directory.data(), directory.size(), temporary);
   });
 }

@@ -3,6 +3,9 @@
 // whatever the files hold, the canvas, its objects and its controls survive, and once the
 // host names a good archive again the scene is whole. A picture that could not be read is
 // never written back over its file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -36,6 +39,11 @@ std::string DirectoryOf(const std::string& base) {
 }
 std::string PictureOf(const std::string& base) {
   return base + ".bmpbk";
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 // The atlas of OtherArchive as a BMP file, for pictures that lie.
@@ -228,6 +236,31 @@ INSTANTIATE_TEST_SUITE_P(LyingFiles, HostileArchives, ::testing::ValuesIn(kArchi
                          [](const ::testing::TestParamInfo<HostileArchive>& info) {
                            return std::string(info.param.Name);
                          });
+
+// The files of an archive as the system has them when the archive is named or replaced.
+class ArchiveFilesOnDisk : public HostileScene {
+ protected:
+  int32_t NameArchive(const std::string& base) {
+    const TCanvasProperties record =
+        CanvasRecord(base, "FRAME", "BACK", kWindowWidth, kWindowHeight, kViewLeft, kViewTop, 60, 40);
+    return Kobu_CanvasSetProperties(canvas_, &record);
+  }
+};
+
+// The atlas is written back into the picture file it was read from; where that file has gone,
+// there is nothing to open for writing, and naming another archive fails.
+TEST_F(ArchiveFilesOnDisk, APictureFileGoneBeforeTheWriteBackFailsTheSwitch) {
+  const TestArchive other = OtherArchive("gone-before-write-back");
+  ASSERT_EQ(NameArchive(other.BasePath()), 0);
+  ASSERT_EQ(::unlink(PictureOf(other.BasePath()).c_str()), 0);
+
+  EXPECT_EQ(NameArchive(SceneArchive().BasePath()), errFailed);
+  EXPECT_FALSE(FileExists(PictureOf(other.BasePath()))) << "a picture file was made where none was left";
+
+  ASSERT_EQ(NameArchive(SceneArchive().BasePath()), 0) << "the good archive again";
+  EXPECT_FALSE(FileExists(PictureOf(other.BasePath())));
+  ExpectSceneIntact("back from an archive whose picture file went");
+}
 
 }  // namespace
 }  // namespace kobu::hostile
