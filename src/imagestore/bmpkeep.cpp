@@ -12,7 +12,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -136,6 +136,26 @@ void WriteCompressedPicture(int fd, const std::vector<uint8_t>& bmp, const std::
   if (status != Z_STREAM_END) throw EngineError("zlib: compressing " + path + " failed");
 }
 
+// The file that path names once the links it ends in are followed, whether that file is there
+// or not (a link to a file not made yet names the file to make).
+std::string FollowLinks(const std::string& path) {
+  std::string target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+    if (length < 0) FailWithErrno("Cannot read the link", target);
+    link.resize(static_cast<size_t>(length));
+    const size_t slash = target.find_last_of('/');
+    if (link.empty() || link[0] != '/')
+      link = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + link;
+    target = link;
+  }
+  errno = ELOOP;
+  FailWithErrno("Cannot open", path);
+}
+
 // Whether a write makes its file or only writes one that is there (as the atlas's write-back
 // does, which opens the existing picture file).
 enum class Existing { MayBeMade, Required };
@@ -144,14 +164,7 @@ enum class Existing { MayBeMade, Required };
 // the link stays a link; an existing file that may not be written is refused, as opening it for
 // writing would be, rather than renamed over.
 std::string FileToReplace(const std::string& path, Existing existing) {
-  std::string target = path;
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
+  const std::string target = FollowLinks(path);
   if (FileExists(target)) {
     const FileHandle probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (probe.Get() < 0) FailWithErrno("Cannot write", target);
@@ -276,10 +289,11 @@ void MoveOrphanPictureAside(const std::string& bmpFileName) {
     FailWithErrno("Cannot move aside", bmpFileName);
 }
 
-// False when another opener created the file first.
+// False when another opener created the file first. A link to no file is followed: the file
+// is made where it points.
 bool CreateDirectoryFile(TZUZIdidad::Files& files) {
   MoveOrphanPictureAside(files.BmpFileName);
-  const std::string& path = files.DatFileName;
+  const std::string path = FollowLinks(files.DatFileName);
   files.Directory = FileHandle(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (files.Directory.Get() < 0) {
     if (errno == EEXIST) return false;

@@ -262,5 +262,56 @@ TEST_F(ArchiveFilesOnDisk, APictureFileGoneBeforeTheWriteBackFailsTheSwitch) {
   ExpectSceneIntact("back from an archive whose picture file went");
 }
 
+// Archive files that are links to files not made yet: the pair is made where the links point,
+// as for links to files that are there, and the links stay links.
+struct LinkToNothing {
+  const char* Name;
+  const char* Suffix;  // the file of the pair that is a link
+  bool WithDirectory;  // a good directory file beside a linked picture file
+};
+
+void PrintTo(const LinkToNothing& link, std::ostream* out) {
+  *out << link.Name;
+}
+
+class ArchiveFileLinks : public ArchiveFilesOnDisk, public ::testing::WithParamInterface<LinkToNothing> {};
+
+TEST_P(ArchiveFileLinks, AreFollowedToTheFileTheyName) {
+  const LinkToNothing& link = GetParam();
+  const std::string base = TempDir() + "/linked-" + link.Name;
+  const std::string linkPath = base + link.Suffix,
+                    target = TempDir() + "/link-target-" + link.Name + link.Suffix;
+  if (link.WithDirectory)
+    WriteFileBytes(DirectoryOf(base), ReadFileBytes(DirectoryOf(OtherArchive(link.Name).BasePath())));
+  ASSERT_EQ(::symlink(target.c_str(), linkPath.c_str()), 0);
+
+  TCanvasProperties record{};
+  record.Flags = cpArchive;
+  record.ArchivePath = base.c_str();
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+
+  struct stat info;
+  ASSERT_EQ(::lstat(linkPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file of its own";
+  const std::vector<uint8_t> made = FileExists(target) ? ReadFileBytes(target) : std::vector<uint8_t>();
+  const std::string magic = link.WithDirectory ? "KOBUKEEPERBMP-1000\r" : "ZAREVIDOZAZUV-1000\r";
+  EXPECT_EQ(std::string(made.begin(), made.begin() + std::min(made.size(), magic.size())), magic)
+      << "no file was made where the link points";
+  if (!link.WithDirectory) {
+    EXPECT_EQ(made.size(), 48u) << "a new directory is its header alone";
+  }
+  EXPECT_TRUE(FileExists(PictureOf(base)) && FileExists(DirectoryOf(base)));
+
+  ASSERT_EQ(NameArchive(SceneArchive().BasePath()), 0) << "the good archive again";
+  ExpectSceneIntact(std::string("back from ") + link.Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToNothing, ArchiveFileLinks,
+                         ::testing::Values(LinkToNothing{"PictureFile", ".bmpbk", true},
+                                           LinkToNothing{"DirectoryFile", ".datbk", false}),
+                         [](const ::testing::TestParamInfo<LinkToNothing>& info) {
+                           return std::string(info.param.Name);
+                         });
+
 }  // namespace
 }  // namespace kobu::hostile
