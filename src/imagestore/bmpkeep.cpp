@@ -225,8 +225,8 @@ std::array<uint8_t, kHeaderSize> NewDirectoryHeader() {
   return header;
 }
 
-void LockExclusively(int fd, const std::string& path) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+void LockExclusively(int fd, const std::string& path, int kind = LOCK_EX) {
+  while (::flock(fd, kind | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) throw EngineError("The image archive " + path + " is in use by another keeper");
     FailWithErrno("Cannot lock", path);
@@ -334,6 +334,18 @@ TZUZIdidad::TZUZIdidad(const std::string& basePath) : files_(std::make_unique<Fi
     ReplacePictureFile(files_->BmpFileName, Placeholder(), Existing::MayBeMade);
 }
 
+TZUZIdidad::TZUZIdidad(const std::string& basePath, ForReading)
+    : files_(std::make_unique<Files>()), path_(basePath), forReading_(true) {
+  files_->BmpFileName = basePath + ".bmpbk";
+  files_->DatFileName = basePath + ".datbk";
+  files_->Directory = FileHandle(::open(files_->DatFileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (files_->Directory.Get() < 0) FailWithErrno("Cannot open", files_->DatFileName);
+  LockExclusively(files_->Directory.Get(), files_->DatFileName, LOCK_SH);
+  if (ReadAt(files_->Directory.Get(), files_->Header.data(), kHeaderSize, 0, files_->DatFileName) <
+      kHeaderSize)
+    throw EngineError("The directory file " + files_->DatFileName + " is shorter than its header");
+}
+
 TZUZIdidad::~TZUZIdidad() = default;
 
 int32_t TZUZIdidad::Count() const {
@@ -403,6 +415,7 @@ void TZUZIdidad::LoadAtlas() {
 
 void TZUZIdidad::SaveAtlas() {
   if (!loaded_) return;
+  if (forReading_) throw EngineError("The image archive " + path_ + " is open for reading only");
   loaded_ = false;
   // The picture file read is the one written: where it has gone since, opening it for
   // writing fails, and no new one is made.

@@ -27,6 +27,11 @@ class TZUZIdidad {
   // Opens or creates the pair; holds the directory file open, exclusively locked, for the
   // keeper's life (a second keeper on the same files fails to open). Throws EngineError.
   explicit TZUZIdidad(const std::string& basePath);
+  // Opens an existing pair for reading only, as an outside tool inspects it: nothing is made,
+  // moved or written (SaveAtlas refuses), so files its user may only read will do. The
+  // directory file is held with a shared lock, which a keeper's hold still refuses.
+  struct ForReading {};
+  TZUZIdidad(const std::string& basePath, ForReading);
   ~TZUZIdidad();
   TZUZIdidad(const TZUZIdidad&) = delete;
   TZUZIdidad& operator=(const TZUZIdidad&) = delete;
@@ -51,6 +56,7 @@ class TZUZIdidad {
   std::unique_ptr<Bitmap> atlas_;  // FAtlas
   std::string path_;               // FPath
   bool loaded_ = false;            // FLoaded
+  bool forReading_ = false;
 };
 
 // Writes a new pair of files for an outside tool: the atlas as the picture file and the

@@ -34,7 +34,8 @@ std::string Slurp(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-ToolRun RunTool(const std::vector<std::string>& args) {
+// Unprivileged: run as a user that file permissions bind (root gives itself up for "nobody").
+ToolRun RunTool(const std::vector<std::string>& args, bool unprivileged = false) {
   const std::string out = TempDir() + "/tool.out", err = TempDir() + "/tool.err";
   const pid_t child = ::fork();
   if (child == 0) {
@@ -42,6 +43,7 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
+    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
     std::vector<char*> argv{const_cast<char*>(KOBU_ARCHIVE_TOOL)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -284,6 +286,47 @@ TEST(ArchiveTool, ExtractRefusesUnknownIdsAndMissingArchives) {
   EXPECT_FALSE(Exists(out));
   EXPECT_FALSE(Exists(missing + ".bmpbk"));
   EXPECT_FALSE(Exists(missing + ".datbk"));
+}
+
+// A folder of its own under /tmp that every user may enter, for runs as another user.
+std::string SharedFolder(const char* name) {
+  std::string path = std::string("/tmp/kobu-") + name + "-XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) return "";
+  ::chmod(path.c_str(), 0777);
+  return path;
+}
+
+// An archive its user may only read (installed with a game, or another user's) is listed and
+// its pictures are extracted as any other.
+TEST(ArchiveTool, InspectsAnArchiveItsUserMayOnlyRead) {
+  TestArchive archive("read-only-source");
+  const Colours pattern = Pattern(3, 2, 5);
+  const std::string made = archive.Add("PATTERN", 3, 2, pattern).AddSolid("DOT", 1, 1, 0xFF).Write();
+  const std::string folder = SharedFolder("read-only-archive"), out = SharedFolder("read-only-out");
+  ASSERT_FALSE(folder.empty() || out.empty());
+  const std::string base = folder + "/atlas";
+  for (const char* suffix : {".bmpbk", ".datbk"}) {
+    WriteFileBytes(base + suffix, ReadFileBytes(made + suffix));
+    ::chmod((base + suffix).c_str(), 0444);
+  }
+  ::chmod(folder.c_str(), 0555);
+  const Bytes picture = ReadFileBytes(base + ".bmpbk"), directory = ReadFileBytes(base + ".datbk");
+
+  const ToolRun list = RunTool({"list", base}, true);
+  EXPECT_EQ(list.Exit, 0) << list.Err;
+  EXPECT_EQ(list.Out, "PATTERN\t0\t0\t3\t2\nDOT\t4\t0\t5\t1\n");
+  const ToolRun extract = RunTool({"extract", base, "pattern", out + "/pattern.png"}, true);
+  EXPECT_EQ(extract.Exit, 0) << extract.Err;
+  int32_t width = 0, height = 0;
+  EXPECT_EQ(ReadPngColours(out + "/pattern.png", width, height), pattern);
+  EXPECT_EQ(ReadFileBytes(base + ".bmpbk"), picture);
+  EXPECT_EQ(ReadFileBytes(base + ".datbk"), directory);
+
+  ::chmod(folder.c_str(), 0755);
+  for (const std::string& path : {base + ".bmpbk", base + ".datbk", out + "/pattern.png"})
+    ::unlink(path.c_str());
+  ::rmdir(folder.c_str());
+  ::rmdir(out.c_str());
 }
 
 // Every refused pack names the problem on stderr and writes no file at all.

@@ -192,12 +192,13 @@ int Pack(const std::vector<std::string>& args) {
   return 0;
 }
 
-// Opens an existing pair only: a keeper would otherwise create a placeholder pair.
+// Opens an existing pair only, for reading: list and extract change no file, so a pair that
+// may only be read is inspected as any other.
 std::unique_ptr<TZUZIdidad> OpenExistingArchive(const std::string& base) {
   for (const char* suffix : {".bmpbk", ".datbk"})
     if (!Exists(base + suffix))
       throw ToolError("no archive at " + base + " (" + base + suffix + " is missing)");
-  return std::make_unique<TZUZIdidad>(base);
+  return std::make_unique<TZUZIdidad>(base, TZUZIdidad::ForReading{});
 }
 
 int List(const std::vector<std::string>& args) {
