@@ -167,6 +167,25 @@ TEST_F(InputTest, KeyReleasesReachOnKeyAsVirtualKeyCodes) {
   EXPECT_TRUE(SameKeys(Log().Keys, keys)) << Described(Log().Keys);
 }
 
+// Every key release reaches OnKey, not only those of letters, digits and the named keys: the
+// punctuation keys of a US keyboard, the keypad's operators and the lock and system keys have
+// virtual-key codes of their own. Caps Lock goes twice, to leave the lock as it was.
+TEST_F(InputTest, EveryKeyReleaseReachesOnKey) {
+  const std::vector<KeyCase> keys = {
+      {"semicolon", 0xBA, 0},   {"equal", 0xBB, 0},        {"comma", 0xBC, 0},      {"minus", 0xBD, 0},
+      {"period", 0xBE, 0},      {"slash", 0xBF, 0},        {"grave", 0xC0, 0},      {"bracketleft", 0xDB, 0},
+      {"backslash", 0xDC, 0},   {"bracketright", 0xDD, 0}, {"apostrophe", 0xDE, 0}, {"KP_Multiply", 0x6A, 0},
+      {"KP_Add", 0x6B, 0},      {"KP_Subtract", 0x6D, 0},  {"KP_Divide", 0x6F, 0},  {"Print", 0x2C, 0},
+      {"Scroll_Lock", 0x91, 0}, {"Menu", 0x5D, 0},         {"Caps_Lock", 0x14, 0},  {"Caps_Lock", 0x14, 0},
+  };
+  std::string names = "key --delay 5";
+  for (const KeyCase& key : keys) names += std::string(" ") + key.Name;
+  ASSERT_TRUE(Xdo(names));
+  PumpUntil([&] { return Log().Keys.size() >= keys.size(); });
+  PumpAWhile();
+  EXPECT_TRUE(SameKeys(Log().Keys, keys)) << Described(Log().Keys);
+}
+
 // The modifiers held down, the key pressed and released, then the modifiers let go.
 std::string WithModifiers(const std::vector<std::string>& modifiers, const std::string& key) {
   std::string actions;
