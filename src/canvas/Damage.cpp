@@ -503,6 +503,7 @@ void TVideoForm::ResetDamage() {
   }
   DamageRects.Cells.Clear();
   DamageRects.Rects.clear();
+  DamageRects.Unpainted.clear();
   DamageRects.Bounds = Rect{};
   DamageRects.Saturated = false;
   DamageRects.RectsBeforeTransfer = 0;
@@ -516,7 +517,19 @@ void TVideoForm::ResetDamage() {
 }
 
 void TVideoForm::MarkChangedArea(const Rect& box) {
-  if (!box.IsEmpty() && NarrowRestores(*this)) NameChangedArea(*this, box);
+  if (box.IsEmpty() || !NarrowRestores(*this)) return;
+  // No restore of the full procedure marks this box invalid (a moved object's new place is
+  // marked where the objects pass draws it), so neither is it here: a window asked to paint
+  // now would run a frame that was not asked for.
+  RestoreUnmarked(*this, box);
+  RecordMaskedDamage(*this, box);
+  ++DamageRects.Changes;
+  DamageRects.Unpainted.push_back(box);
+}
+
+void TVideoForm::InvalidateUnpaintedAreas() {
+  for (const Rect& r : DamageRects.Unpainted) InvalidateChangedArea(Intersection(r, VisibleRect));
+  DamageRects.Unpainted.clear();
 }
 
 void TVideoForm::WidenDamage() {

@@ -768,6 +768,7 @@ void ObjectsPass(TVideoForm& form, bool fullRedraw) {
     form.WorkBufferWhole = !form.DrawnWithSeveralArchives && !form.WorkBufferApart;
     form.WholeWithArchive = ImageArchiveSerial;
   }
+  form.InvalidateUnpaintedAreas();
   form.RedrawFlags &= ~rfObjects;
 }
 

@@ -180,6 +180,9 @@ class TVideoForm {
   // object the damage reached before it changed itself): in a narrow cycle it is restored
   // and redrawn with the rest of what changed.
   void MarkChangedArea(const Rect& box);
+  // The view part of every changed area named by MarkChangedArea, marked invalid: by the
+  // objects pass, which draws there.
+  void InvalidateUnpaintedAreas();
   // Ends a narrow cycle: every restore made in it is copied and marked after all, as if the
   // cycle had never been narrow.
   void WidenDamage();
@@ -255,6 +258,9 @@ class TVideoForm {
     bool Narrow = false;
     // Changed areas named so far, and how many of them step 3 marked for the screen picture.
     uint64_t Changes = 0, ChangesMarked = 0;
+    // Changed areas that no restore marked invalid (see MarkChangedArea): the objects pass
+    // marks their view part, where it draws the objects that stand there.
+    std::vector<Rect> Unpainted;
   };
   DamageList DamageRects;
   // Whether the frame has marked box, restored by row's last restore, for the screen picture

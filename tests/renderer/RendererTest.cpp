@@ -660,6 +660,41 @@ TEST_F(Renderer, AChangeBeyondTheWindowReachingIntoItPaintsACanvasThatIsNotCurre
   }
 }
 
+// A move asks the window to repaint where the object was and where the objects it meets
+// are, not where it goes: the frame draws it there, and a new frame for the object waiting to
+// be drawn restores and marks nothing. On a canvas that is not current, an object moved from
+// beyond the window's edge into the view, meeting nothing, asks for no paint, and the window
+// keeps its picture until a frame runs; moved the other way, the place it left is repainted.
+TEST_F(Renderer, AMoveAsksForAPaintWhereTheObjectWasNotWhereItGoes) {
+  struct Case {
+    const char* Name;
+    int32_t FromX, ToX;
+    bool NewFrame, Paints;
+  };
+  for (const Case& c : {Case{"from beyond the window into the view", 100, 20, false, false},
+                        Case{"into the view, then a new frame", 100, 20, true, false},
+                        Case{"from the view to beyond the window", 20, 100, false, true}}) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    const int32_t n = Create("RED", c.FromX, 5, 40, 40);
+    ASSERT_TRUE(Frame());
+    const WindowPixels before = model_->Compose();
+    const KobuCanvas current = CreateCanvasOrFail(setup_.Record());
+    ASSERT_EQ(Kobu_CanvasSwitch(current), 0);
+    KobuPlatform_ProcessMessages();  // nothing to paint yet
+    Move(n, c.ToX, 5);
+    if (c.NewFrame) SetFrame(n, 0);
+    KobuWindowState state{};
+    ASSERT_EQ(KobuHeadless_GetWindow(canvas_, &state), 0);
+    EXPECT_EQ(state.UpdatePending, c.Paints ? 1 : 0);
+    KobuPlatform_ProcessMessages();
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), c.Paints ? model_->Compose() : before));
+    ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
+    EXPECT_TRUE(Frame()) << "the frame that draws it";
+    KillAllCanvases();
+  }
+}
+
 TEST_F(Renderer, ScrollingWithChangesInTheSameFrame) {
   StartCanvas();
   const int32_t a = Create("BLOCK", 10, 10, 10, 10);
