@@ -117,6 +117,9 @@ void TVideoForm::SetProperties(const TCanvasProperties& properties) {
     if (properties.Flags & cpCursors) {
       SetCursor(static_cast<int16_t>(properties.Cursor));
       hourGlass.KeepCurrentCursor();
+      // Set while the item cursor shows, it is the one to come back when the pointer leaves
+      // the menu items, even where it is the item cursor itself.
+      if (Popups.ItemCursorShown) Popups.CursorBeforeItem = static_cast<int16_t>(properties.Cursor);
       SpareCursor = static_cast<int16_t>(properties.SpareCursor);
       ItemCursor = static_cast<int16_t>(properties.ItemCursor);
     }

@@ -232,21 +232,39 @@ TEST_F(PopupChoice, TheItemCursorShowsOverItemsAndTheHostsCursorComesBack) {
   }
 }
 
+// The cursor a host sets while the pointer is over an item is the one the window shows once
+// the pointer leaves the items, also when it is the item cursor itself.
 TEST_F(PopupChoice, ACursorTheHostSetsOverAnItemIsTheOneThatComesBack) {
-  MenuRecord menu(30, 20, kMenu);
-  ASSERT_EQ(Open(menu), 1);
-  const PopupModel model(MenuAt(30, 20, kMenu), Font());
-  PointAt(kViewLeft + 40, model.RowTop(4) + 1);
-  ASSERT_EQ(Cursor(), crHandPoint);
-  TCanvasProperties cursors{};
-  cursors.Flags = cpCursors;
-  cursors.Cursor = crHourGlass;
-  cursors.ItemCursor = crHandPoint;
-  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &cursors), 0);
-  PointAt(kViewLeft + 40, model.RowTop(1) + 1);
-  EXPECT_EQ(Cursor(), crHandPoint);
-  PointAt(5, 5);
-  EXPECT_EQ(Cursor(), crHourGlass);
+  struct Case {
+    const char* Name;
+    int16_t Before;       // the host's cursor when the pointer comes over the item
+    int16_t SetOverItem;  // the one it sets while the pointer is there
+  };
+  const Case cases[] = {
+      {"another cursor", crDefault, crHourGlass},
+      {"the item cursor", crHourGlass, crHandPoint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCanvasProperties cursors{};
+    cursors.Flags = cpCursors;
+    cursors.Cursor = c.Before;
+    cursors.ItemCursor = crHandPoint;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &cursors), 0);
+    PointAt(5, 5);
+    MenuRecord menu(30, 20, kMenu);
+    ASSERT_EQ(Open(menu), 1);
+    const PopupModel model(MenuAt(30, 20, kMenu), Font());
+    PointAt(kViewLeft + 40, model.RowTop(4) + 1);
+    ASSERT_EQ(Cursor(), crHandPoint);
+    cursors.Cursor = c.SetOverItem;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &cursors), 0);
+    PointAt(kViewLeft + 40, model.RowTop(1) + 1);
+    EXPECT_EQ(Cursor(), crHandPoint);
+    PointAt(5, 5);
+    EXPECT_EQ(Cursor(), c.SetOverItem);
+    ASSERT_EQ(Kobu_PopupKill(canvas_, 1), 0);
+  }
 }
 
 TEST_F(PopupChoice, APressInTheViewClosesEveryMenuBeforeThePointerCallback) {
