@@ -260,12 +260,16 @@ bool NarrowRestores(TVideoForm& form) {
   return form.DamageRects.Narrow && form.DamageRegion && MaskInUse(form) && BuffersMatchMask(form);
 }
 
-// A changed area of a narrow cycle: named in the mask for the sweep, recorded and marked
-// invalid.
-void NameChangedArea(TVideoForm& form, const Rect& box) {
+// A changed area of a narrow cycle: named in the mask for the sweep and recorded.
+void RestoreChangedArea(TVideoForm& form, const Rect& box) {
   RestoreUnmarked(form, box);
   RecordMaskedDamage(form, box);
   ++form.DamageRects.Changes;
+}
+
+// The same, marked invalid as a restore marks what it restores.
+void NameChangedArea(TVideoForm& form, const Rect& box) {
+  RestoreChangedArea(form, box);
   form.InvalidateChangedArea(box);
 }
 
@@ -521,9 +525,7 @@ void TVideoForm::MarkChangedArea(const Rect& box) {
   // No restore of the full procedure marks this box invalid (a moved object's new place is
   // marked where the objects pass draws it), so neither is it here: a window asked to paint
   // now would run a frame that was not asked for.
-  RestoreUnmarked(*this, box);
-  RecordMaskedDamage(*this, box);
-  ++DamageRects.Changes;
+  RestoreChangedArea(*this, box);
   DamageRects.Unpainted.push_back(box);
 }
 
