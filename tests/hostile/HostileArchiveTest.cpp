@@ -196,7 +196,8 @@ void PrintTo(const HostileArchive& archive, std::ostream* out) {
   *out << archive.Name;
 }
 
-class HostileArchives : public HostileScene, public ::testing::WithParamInterface<HostileArchive> {
+// The files of an archive as the system has them when the archive is named or replaced.
+class ArchiveFilesOnDisk : public HostileScene {
  protected:
   // Names the archive with the frame and background pictures, as a host switching levels does.
   int32_t NameArchive(const std::string& base) {
@@ -205,6 +206,8 @@ class HostileArchives : public HostileScene, public ::testing::WithParamInterfac
     return Kobu_CanvasSetProperties(canvas_, &record);
   }
 };
+
+class HostileArchives : public ArchiveFilesOnDisk, public ::testing::WithParamInterface<HostileArchive> {};
 
 TEST_P(HostileArchives, AnswerWithTheirCodeAndTheSceneComesBack) {
   const HostileArchive& hostile = GetParam();
@@ -236,16 +239,6 @@ INSTANTIATE_TEST_SUITE_P(LyingFiles, HostileArchives, ::testing::ValuesIn(kArchi
                          [](const ::testing::TestParamInfo<HostileArchive>& info) {
                            return std::string(info.param.Name);
                          });
-
-// The files of an archive as the system has them when the archive is named or replaced.
-class ArchiveFilesOnDisk : public HostileScene {
- protected:
-  int32_t NameArchive(const std::string& base) {
-    const TCanvasProperties record =
-        CanvasRecord(base, "FRAME", "BACK", kWindowWidth, kWindowHeight, kViewLeft, kViewTop, 60, 40);
-    return Kobu_CanvasSetProperties(canvas_, &record);
-  }
-};
 
 // The atlas is written back into the picture file it was read from; where that file has gone,
 // there is nothing to open for writing, and naming another archive fails.
