@@ -48,6 +48,24 @@ TEST_F(DisplayModeTest, ASizeTheDisplayRefusesLeavesTheMode) {
   EXPECT_EQ(DisplayMode(), kOwnMode);
 }
 
+// A refused size leaves the request standing: hiding that canvas asks for the stored mode
+// even though it never changed the mode, also while another canvas's own mode is in force.
+TEST_F(DisplayModeTest, HidingACanvasWhoseSizeWasRefusedAsksForTheStoredMode) {
+  AcceptOnly(64, 48);
+  const KobuCanvas fits = FullScreenCanvas();
+  TCanvasProperties larger = CanvasRecord(base_, "FRAME", "BACK", 64, 48, 0, 0, 8, 8);
+  larger.Flags |= cpFullScreen;
+  larger.FullScreen = 1;
+  larger.Width = 80;
+  const KobuCanvas refused = CreateCanvasOrFail(larger);
+  ASSERT_EQ(Kobu_CanvasSetState(fits, csShow), 0);
+  ASSERT_EQ(DisplayMode(), kOwnMode);
+  ASSERT_EQ(Kobu_CanvasSetState(refused, csShow), 0);
+  EXPECT_EQ(DisplayMode(), kOwnMode) << "the refused size changed the mode";
+  ASSERT_EQ(Kobu_CanvasSetState(refused, csHide), 0);
+  EXPECT_EQ(DisplayMode(), kStoredMode) << "hiding did not ask for the stored mode";
+}
+
 TEST_F(DisplayModeTest, AShownFullScreenCanvasHasItsModeUntilHidden) {
   const KobuCanvas canvas = FullScreenCanvas();
   EXPECT_EQ(DisplayMode(), kStoredMode) << "creating does not show";
