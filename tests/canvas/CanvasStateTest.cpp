@@ -50,6 +50,24 @@ TEST_F(CanvasStateTest, NewCanvasesAreHiddenAndNotCurrent) {
   EXPECT_EQ(CurrentOf(), 0);
 }
 
+// A record that selects nothing still makes a canvas, hidden and not current: given its
+// pictures afterwards, it is drawn by Kobu_Update only once the host has switched to it.
+TEST_F(CanvasStateTest, ACanvasOfARecordSelectingNothingIsHiddenAndNotCurrent) {
+  const TCanvasProperties nothing{};
+  const KobuCanvas canvas = Kobu_CanvasCreate(&nothing);
+  ASSERT_NE(canvas, 0u);
+  ASSERT_LE(canvas, 0x7FFFFFCDu);
+  EXPECT_FALSE(IsVisible(canvas));
+  const TCanvasProperties pictures = Record();
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &pictures), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_NE(ReadWindow(canvas).At(0, 0), kRed) << "drawn by an update before any switch";
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_EQ(ReadWindow(canvas).At(0, 0), kRed);
+  EXPECT_EQ(Kobu_CanvasKill(canvas), 0);
+}
+
 struct StateCase {
   const char* Name;
   bool AVisible, BVisible;  // before the call
