@@ -112,6 +112,27 @@ TEST_F(FramePump, OnlySecondsThatAreMultiplesOfTenReport) {
   EXPECT_FALSE(SamePixels(ReadWindow(canvas), PlainScene()));
 }
 
+// Calls further apart than a second are compared by the seconds field of the local time alone:
+// a call a whole minute (or hour) after the last one is in the same second, and the frames of
+// both go into one report.
+TEST_F(FramePump, ACallWholeMinutesLaterCountsInTheSameSecond) {
+  struct Case {
+    const char* Gap;
+    int32_t Later;  // second of the day of the later calls, in second 19 of their minute
+  };
+  for (const Case c : {Case{"one minute", 79}, Case{"one hour", 3619}}) {
+    SCOPED_TRACE(c.Gap);
+    const KobuCanvas canvas = TextCanvas();
+    FramesAt(19, 3);
+    tick_ += static_cast<uint32_t>(c.Later - 19) * 1000u;
+    FramesAt(c.Later, 2);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas), PlainScene())) << "no report within the second";
+    FramesAt(c.Later + 1, 1);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas), ShownWithLine("FPS=5 (total frames #6)")));
+    KillAllCanvases();
+  }
+}
+
 // Five frames, then the call, then four more in second 19 and the report's frame: the total
 // counts from the call when it resets the count, and from the start when it does not.
 TEST_F(FramePump, TheFrameCountStartsAgainAfterASwitchOrAStateChange) {
