@@ -580,6 +580,38 @@ TEST_F(ArchiveTest, AnEmptyPathOpensFilesInTheCurrentFolder) {
   EXPECT_TRUE(created);
 }
 
+// An empty path is another path like any: the open archive is written back and let go before
+// the pair of the current folder is opened.
+TEST_F(ArchiveTest, AnEmptyPathSavesAndClosesTheOpenArchive) {
+  TestArchive archive("beforeempty-saved");
+  const std::string base = archive.AddSolid("A", 3, 2, 0x0000FF).Write();
+  SwitchImageArchive(base);
+  ASSERT_TRUE(ImageArchive->Loaded());
+  ImageArchive->AtlasCanvas()->SetPixel(2, 1, MakePixel(4, 5, 6));
+
+  const std::string folder = TempDir() + "/current-saved";
+  ::mkdir(folder.c_str(), 0755);
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(folder.c_str()), 0);
+  ::unlink(".bmpbk");
+  ::unlink(".datbk");
+  SwitchImageArchive("");
+  const std::string opened = ImageArchive ? ImageArchive->BasePath() : "(none)";
+  bool oldPairFree = false;
+  try {
+    TZUZIdidad again(base);
+    oldPairFree = true;
+  } catch (const EngineError&) {
+  }
+  ImageArchive.reset();
+  ASSERT_EQ(::chdir(previous), 0);
+
+  EXPECT_EQ(opened, "");
+  EXPECT_EQ(PictureInFile(base + ".bmpbk").GetPixel(2, 1), MakePixel(4, 5, 6)) << "not written back";
+  EXPECT_TRUE(oldPairFree) << "the old pair is still held";
+}
+
 TEST_F(ArchiveTest, WriteArchiveWritesAPairThatAKeeperReads) {
   const std::string base = FreshBase("written");
   Bitmap atlas(5, 2);
