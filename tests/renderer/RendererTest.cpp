@@ -6,6 +6,7 @@
 #include <climits>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "renderer/SceneTest.h"
 
@@ -896,6 +897,219 @@ TEST_F(Renderer, UpdateWithoutACurrentCanvasDrawsNothing) {
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), before));
   ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
   EXPECT_TRUE(Frame());
+}
+
+// A frame strip whose frames each have a key colour of their own: each frame shown is keyed
+// by its own bottom-left pixel, so where it is transparent the frame picture shows, and a pixel
+// of another frame's key colour is drawn like any other.
+TEST_F(Renderer, EachFrameOfAControlIsKeyedByItsOwnBottomLeftPixel) {
+  StartCanvas();
+  constexpr int32_t kLeft = 1, kTop = 2, kFrameWidth = 5, kFrameHeight = 9;  // left of the view
+  TControlInfo info{};
+  info.Kind = ckFrameStrip;
+  info.X = kLeft, info.Y = kTop;
+  info.Width = kFrameWidth, info.Height = kFrameHeight;
+  info.ImageId = "GEM";
+  const int32_t control = Kobu_ControlCreate(canvas_, &info);
+  ASSERT_GE(control, 1);
+  for (const int32_t frame : {0, 1, 2, 0}) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(Kobu_ControlSetState(canvas_, control, csFrame, frame), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    WindowPixels expected = model_->Compose();
+    const uint32_t key = model_->PictureColour("GEM", frame * kFrameWidth, kFrameHeight - 1);
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+      for (int32_t x = 0; x < kFrameWidth; ++x) {
+        const uint32_t pixel = model_->PictureColour("GEM", frame * kFrameWidth + x, y);
+        if (pixel != key)
+          expected.Colours[static_cast<size_t>(kTop + y) * expected.Width + kLeft + x] = pixel;
+      }
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
+  }
+}
+
+// A control over the view is covered when the view is copied again whole, by a scroll, and
+// shows again when it is drawn again.
+TEST_F(Renderer, AScrollCoversAControlOverTheViewUntilItIsDrawnAgain) {
+  StartCanvas();
+  Create("BLOCK", 30, 20, 10, 10);
+  const TestRect strip{setup_.ViewLeft + 16, setup_.ViewTop + 8, setup_.ViewLeft + 56, setup_.ViewTop + 48};
+  const int32_t control = CreateRedStrip(strip);
+  ASSERT_GE(control, 1);
+  ASSERT_EQ(Kobu_Update(), 0);
+  // The strip over the scene; its key pixel shows the frame picture, which a control is drawn
+  // over.
+  auto withStrip = [&](WindowPixels picture) {
+    for (int32_t y = strip.Top; y < strip.Bottom; ++y)
+      for (int32_t x = strip.Left; x < strip.Right; ++x)
+        picture.Colours[static_cast<size_t>(y) * picture.Width + x] =
+            x == strip.Left && y == strip.Bottom - 1 ? model_->PictureColour("FRAME", x, y) : kRed;
+    return picture;
+  };
+  ASSERT_TRUE(SamePixels(ReadWindow(canvas_), withStrip(model_->Compose())));
+  ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 7, 3), 0);
+  model_->Scroll(7, 3);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose())) << "the scroll covers the strip";
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose())) << "and a quiet frame leaves it so";
+  ASSERT_EQ(Kobu_ControlSetState(canvas_, control, csFrame, 0), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), withStrip(model_->Compose()))) << "drawn again";
+}
+
+// With Ctrl+Alt+D on, only the partial frames blank the window: a scroll frame, with or
+// without object changes, and a full redraw leave what the window showed and repaint over it,
+// so after a full redraw the frame picture around the view stays through a scroll.
+TEST_F(Renderer, ScrollsAndFullRedrawsAreNotBlanked) {
+  struct Case {
+    const char* Name;
+    bool MoveToo;  // an object moves in the scroll's frame as well
+  };
+  for (const Case& c : {Case{"a scroll alone", false}, Case{"a scroll with a move", true}}) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    const int32_t n = Create("WALK", 3, 3, 8, 6);
+    Create("BLOCK", 30, 20, 10, 10);
+    ASSERT_TRUE(Frame());
+    ShowRedraws();
+    ASSERT_EQ(Kobu_Update(), 0);
+    ASSERT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred({0, 0, 0, 0}))) << "a blanked frame";
+    ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'R', KOBU_CTRL | KOBU_ALT), 0);
+    KobuPlatform_ProcessMessages();
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose())) << "the full redraw";
+    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 5, 4), 0);
+    model_->Scroll(5, 4);
+    if (c.MoveToo) Move(n, 20, 12);
+    ASSERT_EQ(Kobu_Update(), 0);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose())) << "the scroll";
+    // The next partial frame blanks again.
+    SetFrame(n, 1);
+    ASSERT_EQ(Kobu_Update(), 0);
+    const ModelObject& o = model_->Objects().at(n);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(WindowRectOf(o.X - 5, o.Y - 4, 8, 6))));
+    KillAllCanvases();
+  }
+}
+
+// A change restores the whole box of the object and asks the window to repaint all of it,
+// also where the box lies outside the view: there the window shows the screen picture again,
+// the frame picture, even on a window blanked by Ctrl+Alt+D.
+TEST_F(Renderer, AChangeRepaintsTheWindowOverTheWholeBoxAlsoOutsideTheView) {
+  struct Case {
+    const char* Name;
+    int32_t X, Y;  // the walker's place; the view begins at workspace (0, 0)
+  };
+  const Case cases[] = {
+      {"across the view's left edge", -6, 3},
+      {"across the view's top edge", 10, -4},
+      {"wholly left of the view", -8, 10},
+      {"wholly above the view", 20, -6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    const int32_t n = Create("WALK", c.X, c.Y, 8, 6);
+    ASSERT_TRUE(Frame());
+    ShowRedraws();
+    ASSERT_EQ(Kobu_Update(), 0);  // the window is white now
+    SetFrame(n, 1);
+    ASSERT_EQ(Kobu_Update(), 0);
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred(WindowRectOf(c.X, c.Y, 8, 6))));
+    KillAllCanvases();
+  }
+}
+
+// Hints that have run out are all closed in the first frame that starts more than 2000 ms after
+// their texts were set, and a younger one stays until its own time is up.
+TEST_F(Renderer, EveryExpiredHintGoesInTheSameFrame) {
+  setup_.ViewLeft = 0, setup_.ViewTop = 0, setup_.ViewWidth = 96, setup_.ViewHeight = 72;
+  StartCanvas();
+  // Two objects whose hints stand in the top rows, one whose hint stands below row 40.
+  const int32_t a = Create("BAR", 2, 0, 12, 4);
+  const int32_t b = Create("BAR", 40, 0, 12, 4);
+  const int32_t c = Create("BAR", 20, 40, 12, 4);
+  ASSERT_TRUE(Frame());
+  auto hint = [&](int32_t n, uint32_t tick) {
+    KobuHeadless_SetClock(tick, 0);
+    ASSERT_EQ(Kobu_ObjectChange(canvas_, n, ocHint, reinterpret_cast<intptr_t>("x")), 0);
+  };
+  hint(a, 10000);
+  hint(b, 10400);
+  hint(c, 11000);
+  // Whether the window shows the scene without hints above row 41, and everywhere.
+  auto topIsScene = [&] {
+    const WindowPixels window = ReadWindow(canvas_), scene = model_->Compose();
+    for (int32_t y = 0; y < 41; ++y)
+      for (int32_t x = 0; x < window.Width; ++x)
+        if (window.At(x, y) != scene.At(x, y)) return false;
+    return true;
+  };
+  auto frameAt = [&](uint32_t tick) {
+    KobuHeadless_SetClock(tick, 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+  };
+  frameAt(12000);  // a's hint is 2000 ms old: it stays
+  EXPECT_FALSE(topIsScene());
+  frameAt(12401);  // a's and b's hints are more than 2000 ms old
+  EXPECT_TRUE(topIsScene());
+  EXPECT_FALSE(SamePixels(ReadWindow(canvas_), model_->Compose())) << "c's hint is still shown";
+  frameAt(13001);
+  EXPECT_TRUE(SamePixels(ReadWindow(canvas_), model_->Compose()));
+}
+
+// The hot-area calls of the hover test below: flags of each.
+std::vector<int32_t>& AreaFlags() {
+  static std::vector<int32_t> flags;
+  return flags;
+}
+void KOBU_CALL RecordArea(KobuCanvas, int32_t, int32_t flags, const int32_t*, int32_t) {
+  AreaFlags().push_back(flags);
+}
+
+// While the pointer rests, each frame runs the hover pass when the pointer lies inside the
+// window's outer rectangle, not on its edge or beyond it: a hot area over the whole window is
+// told the pointer is over it in each such frame, and hears nothing in the others.
+TEST_F(Renderer, ARestingPointerIsFollowedInsideTheWindowNotOnItsEdge) {
+  StartCanvas();
+  KobuWindowState window{};
+  ASSERT_EQ(KobuHeadless_GetWindow(canvas_, &window), 0);
+  ASSERT_EQ(KobuHeadless_SetForeground(canvas_), 0);
+  TControlInfo area{};
+  area.Kind = ckHotArea;
+  area.Width = window.Width;
+  area.Height = window.Height;
+  area.u1.Handler = RecordArea;
+  ASSERT_GE(Kobu_ControlCreate(canvas_, &area), 1);
+  ASSERT_EQ(KobuHeadless_PostMouseMove(canvas_, 5, 5, 0), 0);
+  KobuPlatform_ProcessMessages();
+  ASSERT_EQ(Kobu_Update(), 0);  // the move ran the pass of this frame
+  const int32_t left = window.Left, top = window.Top, right = left + window.Width,
+                bottom = top + window.Height;
+  struct Step {
+    const char* Name;
+    int32_t X, Y;  // the pointer, screen coordinates
+    bool Runs;
+  };
+  const Step steps[] = {
+      {"inside", left + 5, top + 5, true},
+      {"one in from the left and top edges", left + 1, top + 1, true},
+      {"on the left edge", left, top + 5, false},
+      {"on the top edge", left + 5, top, false},
+      {"one in from the right and bottom edges", right - 1, bottom - 1, true},
+      {"on the right edge", right, top + 5, false},
+      {"on the bottom edge", left + 5, bottom, false},
+      {"beyond the window", right + 20, bottom + 20, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    ASSERT_EQ(KobuHeadless_SetCursorPos(step.X, step.Y), 0);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+      AreaFlags().clear();
+      ASSERT_EQ(Kobu_Update(), 0);
+      EXPECT_EQ(AreaFlags(), step.Runs ? std::vector<int32_t>{hfOver} : std::vector<int32_t>{});
+    }
+  }
 }
 
 }  // namespace
