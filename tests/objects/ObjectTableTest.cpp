@@ -277,6 +277,38 @@ TEST_F(ObjectTable, AMoveTakesItsPositionPacked) {
   EXPECT_TRUE(Frame());
 }
 
+// "__PRIVATE" as the host writes it gives the object a picture of its own, blank white, whose
+// bottom-left pixel is its key: nothing of it shows. Written in any other case it is the
+// reserved id all the same, but an archive handle of an empty rectangle at the atlas's corner:
+// its frames read the atlas from there, where the frame picture lies, keyed by the atlas pixel
+// at the frame's bottom left. Neither consults the directory or shows a message.
+TEST_F(ObjectTable, TheReservedIdGivesAPictureOfItsOwnOnlyInUpperCase) {
+  ASSERT_EQ(archive_.RectOf("FRAME").Left, 0);
+  ASSERT_EQ(archive_.RectOf("FRAME").Top, 0);
+  TakeMessageBoxes();
+  Create("BLOCK", 10, 10, 10, 10);
+  struct Case {
+    const char* Id;
+    bool Blank;
+  };
+  for (const Case& c : {Case{"__PRIVATE", true}, Case{"__private", false}, Case{"__Private", false}}) {
+    SCOPED_TRACE(c.Id);
+    const TObjectInfo info = ObjectRecord(c.Id, 6, 8, 8, 6);
+    const int32_t n = Kobu_ObjectCreate(canvas_, &info);
+    ASSERT_GE(n, 1);
+    // The atlas from (0, 0) is the frame picture's.
+    if (!c.Blank) model_->Create(n, "FRAME", 6, 8, 8, 6, 10, 0, 0);
+    EXPECT_TRUE(Frame());
+    if (!c.Blank) {
+      SetFrame(n, 1);
+      EXPECT_TRUE(Frame());
+    }
+    Kill(n);
+    EXPECT_TRUE(Frame());
+  }
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
 class Stamps : public ObjectTable {
  protected:
   ::testing::AssertionResult StampAt(int32_t x, int32_t y) {
