@@ -279,5 +279,46 @@ TEST_F(CanvasPicturesTest, ARebuildDropsPicturesStampedIntoTheBackground) {
   ExpectWindow(canvas, scene(false));
 }
 
+// Without tiling a rebuild gives the workspace the background picture's size, whatever size the
+// host asked for: a later record that only turns tiling on tiles that size, not the one asked.
+TEST_F(CanvasPicturesTest, AWorkspaceSizeWithoutTilingGivesWayToThePictures) {
+  TCanvasProperties record = CanvasRecord(base_, "WIDEFRAME", "TILE", 250, 130, 0, 0, 250, 130);
+  record.Flags |= cpWorkspaceSize;
+  record.WorkspaceWidth = 250;
+  record.WorkspaceHeight = 130;
+  const KobuCanvas canvas = CreateCanvasOrFail(record);
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  TCanvasProperties tile{};
+  tile.Flags = cpTile | cpRebuild;
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &tile), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) { return x < 100 && y < 60 ? PatternColour(x, y) : 0u; });
+}
+
+// A record that names the archive already open, spelt the same, keeps that archive as it is:
+// its pictures are not read again from the files, which another program may have changed since,
+// and nothing is written back to them.
+TEST_F(CanvasPicturesTest, NamingTheOpenArchiveAgainNeitherReloadsNorWritesBack) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  // The same pictures at the same places, the frame picture green: its picture file takes the
+  // place of the open archive's.
+  TestArchive changed(UniqueArchiveName("changed"));
+  changed.AddSolid("FRAME", 40, 30, kGreen).Add("BACK", 20, 10, Pattern(20, 10));
+  const std::vector<uint8_t> greenFile = ReadFileBytes(changed.Write() + ".bmpbk");
+  WriteFileBytes(base_ + ".bmpbk", greenFile);
+  TCanvasProperties again{};
+  again.Flags = cpArchive | cpFramePicture | cpRebuild;
+  const std::string path = base_;
+  again.ArchivePath = path.c_str();
+  again.FrameImageId = "FRAME";
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &again), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) {
+    return x >= 10 && x < 30 && y >= 8 && y < 18 ? PatternColour(x - 10, y - 8) : kRed;
+  });
+  EXPECT_EQ(ReadFileBytes(base_ + ".bmpbk"), greenFile);
+}
+
 }  // namespace
 }  // namespace kobu
