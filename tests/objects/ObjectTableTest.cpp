@@ -112,6 +112,31 @@ TEST_F(ObjectTable, ALayerChangeToTheSameLayerPutsTheObjectBelowItsEquals) {
   EXPECT_EQ(ShownAt(20, 20), kRed);
 }
 
+// A layer change to a value outside 0..16 puts the object on layer 10: above an object on
+// layer 9 and below one on layer 11. Values inside the range show that the scene tells them apart.
+TEST_F(ObjectTable, ALayerChangeOutOfRangeGoesToLayerTen) {
+  struct Case {
+    int32_t Layer;
+    uint32_t OverLayer9, UnderLayer11;  // shown where the changed object meets each of them
+  };
+  const Case cases[] = {
+      {20, kRed, kBlue}, {17, kRed, kBlue}, {-1, kRed, kBlue},  {INT32_MIN, kRed, kBlue},
+      {10, kRed, kBlue}, {12, kRed, kRed},  {8, kGreen, kBlue},
+  };
+  Create("GREEN", 0, 0, 40, 40, 9);
+  Create("BLUE", 30, 0, 40, 40, 11);
+  const int32_t red = Create("RED", 10, 0, 40, 40, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Layer);
+    SetLayer(red, 4);
+    ASSERT_TRUE(Frame());
+    SetLayer(red, c.Layer);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(ShownAt(20, 20), c.OverLayer9);
+    EXPECT_EQ(ShownAt(45, 20), c.UnderLayer11);
+  }
+}
+
 // Pairs of boxes: the second is drawn above the first. When either moves away, the other one
 // must be whole on screen, also where they shared only one column or row of pixels.
 struct SharedPixelsCase {
