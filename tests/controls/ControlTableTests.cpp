@@ -198,6 +198,38 @@ TEST_F(ControlTableTest, KillsEraseAtOnce) {
   EXPECT_TRUE(ShowsFrame(0, 0, 100, 100));
 }
 
+// A hot area without picture has nothing to erase: killing it leaves what lies under it on
+// the screen, a strip on the frame picture or the view's workspace (8 x 8 of BACK at the
+// view's corner).
+TEST_F(ControlTableTest, KillingAHotAreaWithoutPictureLeavesWhatLiesUnderIt) {
+  const uint32_t red = Rgb(250, 0, 0), background = Rgb(0, 90, 0);
+  const TControlInfo strip = StripInfo(10, 10, 30, 8, "STRIP");
+  const TControlInfo overStrip = HotAreaInfo(5, 5, 40, 20, IgnoreArea);
+  const TControlInfo overView = HotAreaInfo(95, 0, 10, 6, IgnoreArea);
+  ASSERT_EQ(Kobu_ControlCreate(canvas_, &strip), 1);
+  ASSERT_EQ(Kobu_ControlCreate(canvas_, &overStrip), 2);
+  ASSERT_EQ(Kobu_ControlCreate(canvas_, &overView), 3);
+  Frame();
+  ASSERT_TRUE(ShowsStripFrame(10, 10, 40, 18, red));
+  ASSERT_EQ(At(102, 2), background);
+  EXPECT_EQ(Kobu_ControlKill(canvas_, 2), 0);
+  EXPECT_EQ(Kobu_ControlKill(canvas_, 3), 0);
+  for (const char* when : {"after the window's repaint", "after the next frame"}) {
+    SCOPED_TRACE(when);
+    if (std::string(when) == "after the next frame") {
+      Frame();
+    } else {
+      KobuPlatform_ProcessMessages();
+    }
+    EXPECT_TRUE(ShowsStripFrame(10, 10, 40, 18, red));
+    EXPECT_TRUE(ShowsFrame(5, 5, 45, 10));
+    EXPECT_TRUE(ShowsFrame(95, 0, 100, 6));
+    const WindowPixels window = ReadWindow(canvas_);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 100; x < 105; ++x) ASSERT_EQ(window.At(x, y), background) << x << ", " << y;
+  }
+}
+
 TEST_F(ControlTableTest, AFullRedrawDrawsEveryControlAgain) {
   const TControlInfo strip = StripInfo(10, 10, 30, 8, "STRIP", 2);
   ASSERT_EQ(Kobu_ControlCreate(canvas_, &strip), 1);
