@@ -26,12 +26,12 @@ class HintsAndMarkers : public PopupScene {
   }
   int32_t Hint(int32_t n, const char* text) { return Change(n, ocHint, reinterpret_cast<intptr_t>(text)); }
 
-  // The hint of a 4-glyph text, its picture at window (left, top).
-  PopupModel HintAt(int32_t left, int32_t top) {
+  // The hint of a text of glyphs 'I' (4 unless given), its picture at window (left, top).
+  PopupModel HintAt(int32_t left, int32_t top, int32_t glyphs = 4) {
     PopupView view;
     view.Left = left;
     view.Top = top;
-    view.Items = {{1, 4, Disabled}};
+    view.Items = {{1, glyphs, Disabled}};
     return PopupModel(view, Font());
   }
   // The marker: one blank, checked, in the marker's colours.
@@ -112,6 +112,31 @@ TEST_F(HintsAndMarkers, HintTextsReplaceRemoveOrKeepTheHint) {
   Frames();
   EXPECT_EQ(ReadWindow(canvas_).At(kViewLeft + 71 + 5, kViewTop + 31 + 5), kBackColour);
   EXPECT_EQ(FreePopupRows(), kPopupCountForTests);
+}
+
+// A new text replaces the hint that is shown: the window shows the new text's popup, sized to
+// it, and nothing of the old one beside it.
+TEST_F(HintsAndMarkers, ANewTextReplacesTheHintShown) {
+  const int32_t n = CreateObject(40, 30);
+  struct Step {
+    const char* Text;
+    int32_t Glyphs;
+  };
+  const Step steps[] = {{"IIIIIIII", 8}, {"II", 2}, {"IIIIII", 6}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Text);
+    ASSERT_EQ(Hint(n, step.Text), 0);
+    Frames();
+    const WindowPixels pixels = ReadWindow(canvas_);
+    const PopupModel hint = HintAt(kViewLeft + 71, kViewTop + 31, step.Glyphs);
+    EXPECT_TRUE(hint.Shows(pixels, 0));
+    EXPECT_GT(hint.InkIn(pixels, 1, kDisabled), 0);
+    // Right of it, where the longest text's popup stood, the workspace shows.
+    const PopupModel longest = HintAt(kViewLeft + 71, kViewTop + 31, 8);
+    for (int32_t x = kViewLeft + 71 + hint.FrameWidth() + 1; x < kViewLeft + 71 + longest.FrameWidth(); ++x)
+      ASSERT_EQ(pixels.At(x, kViewTop + 31 + 4), kBackColour) << x;
+    EXPECT_EQ(FreePopupRows(), kPopupCountForTests - 1);
+  }
 }
 
 TEST_F(HintsAndMarkers, MarkersAreShownHiddenAndToggled) {
