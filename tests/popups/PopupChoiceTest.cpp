@@ -325,5 +325,70 @@ TEST_F(PopupChoice, AChoiceThatKillsTheCanvasEndsThePress) {
   EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errFailed);
 }
 
+// The tracking of every frame shows the item under a resting pointer again, which restores
+// and redraws the menu: what a frame repaints shows it, and it is drawn again over a control
+// that was drawn over it in the view.
+//
+// Disabled: the tracking leaves alone a menu that already shows the item's frame, so neither
+// happens. Changing the frame every frame instead makes a Ctrl+Alt+R redraw show the
+// background where the menu is for one frame (the tracking restores under the menu after the
+// objects pass and before the view is copied from WorkBuffer), which the full-redraw scenes
+// of the renderer tests catch; that needs deciding first.
+TEST_F(PopupChoice, DISABLED_AMenuUnderARestingPointerIsDrawnAgainEveryFrame) {
+  const std::vector<ItemSpec> items{{1, 12}, {2, 12}};
+  const PopupModel model(MenuAt(30, 20, items), Font());
+  struct Case {
+    const char* Name;
+    void (*Then)(KobuCanvas canvas, int32_t x, int32_t y);
+    void (*Undo)(KobuCanvas canvas);
+  };
+  const Case cases[] = {
+      {"redraws shown (Ctrl+Alt+D)",
+       [](KobuCanvas canvas, int32_t, int32_t) {
+         ASSERT_EQ(KobuHeadless_PostKeyUp(canvas, 'D', KOBU_CTRL | KOBU_ALT), 0);
+       },
+       [](KobuCanvas canvas) { ASSERT_EQ(KobuHeadless_PostKeyUp(canvas, 'D', KOBU_CTRL | KOBU_ALT), 0); }},
+      {"a label drawn over the menu",
+       [](KobuCanvas canvas, int32_t x, int32_t y) {
+         TControlInfo label{};
+         label.Kind = ckTextLabel;
+         label.X = x;
+         label.Y = y;
+         label.u1.Text = "IIIIII";
+         label.TextColour = 0x0000FFFF;
+         ASSERT_EQ(Kobu_ControlCreate(canvas, &label), 1);
+       },
+       [](KobuCanvas canvas) { ASSERT_EQ(Kobu_ControlKill(canvas, 1), 0); }},
+  };
+  // The menu's own rectangle: the pixels around it are not the menu's, and a frame that shows
+  // what it repaints leaves them white.
+  const auto shown = [&](const WindowPixels& window) {
+    WindowPixels pixels = window;
+    const int32_t left = kViewLeft + 30 + 1, top = kViewTop + 20 + 1;
+    for (int32_t y = top - 1; y <= top + model.Height(); ++y)
+      for (int32_t x = left - 1; x <= left + model.FrameWidth(); ++x)
+        if (x == left - 1 || y == top - 1 || x == left + model.FrameWidth() || y == top + model.Height())
+          pixels.Colours[static_cast<size_t>(y) * pixels.Width + x] = kBackColour;
+    return model.Shows(pixels, 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MenuRecord menu(30, 20, items);
+    ASSERT_EQ(Open(menu), 1);
+    PointAt(kViewLeft + 40, model.RowTop(1) + 2);
+    ASSERT_TRUE(shown(ReadWindow(canvas_)));
+    c.Then(canvas_, kViewLeft + 34, model.RowTop(2));
+    Frames();
+    EXPECT_TRUE(shown(ReadWindow(canvas_)));
+    Frames();
+    EXPECT_TRUE(shown(ReadWindow(canvas_)));
+    c.Undo(canvas_);
+    Kobu_PopupKill(canvas_, 1);
+    ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'R', KOBU_CTRL | KOBU_ALT), 0);  // a window as new
+    Frames();
+    Log() = HostLog{};
+  }
+}
+
 }  // namespace
 }  // namespace kobu::popuptest
