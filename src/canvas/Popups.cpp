@@ -218,9 +218,13 @@ int32_t RowUnderPointer(const TVideoForm& form, const TPopupRow& row, Point poin
 }
 
 // Shows frame k of the popup's object; an object already showing it is left alone.
-void ShowPopupFrame(TVideoForm& form, const TPopupRow& row, int32_t k) {
+// The frame is shown again even when the menu shows it already: the menu is then restored and
+// drawn again over whatever a control drew over it in the view. Not so in a frame that has just
+// drawn every object: the restore would come after the objects pass, and the view, copied whole
+// later in that frame, would show the background where the menu is until the next frame.
+void ShowPopupFrame(TVideoForm& form, const TPopupRow& row, int32_t k, bool fullRedraw) {
   if (!form.Objects.IsLive(row.ObjectIndex)) return;
-  if (form.Objects.Rows[row.ObjectIndex].Frame == k) return;
+  if (fullRedraw && form.Objects.Rows[row.ObjectIndex].Frame == k) return;
   form.ChangeObject(row.ObjectIndex, ocFrame, k);
 }
 
@@ -296,7 +300,7 @@ void TVideoForm::ClosePopup(int32_t p) {
   RedrawFlags |= rfObjects;
 }
 
-int32_t TVideoForm::TrackPopups() {
+int32_t TVideoForm::TrackPopups(bool fullRedraw) {
   for (int32_t p = std::min(Popups.PopupCount, kPopupCount); p >= 1; --p) {
     const TPopupRow& row = Popups.Rows[p];
     if (!row.InUse() || !row.IsMenu() || row.Closing) continue;
@@ -306,12 +310,12 @@ int32_t TVideoForm::TrackPopups() {
     const int32_t r = RowUnderPointer(*this, row, PointerPos);
     const PopupItem& item = row.Items[r - 1];
     if (!IsChoosable(item)) {
-      ShowPopupFrame(*this, row, 0);
+      ShowPopupFrame(*this, row, 0, fullRedraw);
       HideItemCursor(*this);
       return p * 65536;
     }
     const int32_t id = ChoosableId(item);
-    ShowPopupFrame(*this, row, r);
+    ShowPopupFrame(*this, row, r, fullRedraw);
     ShowItemCursor(*this);
     return p * 65536 + id;
   }

@@ -1069,7 +1069,7 @@ void RunSteps(TVideoForm& form, bool fullRedraw) {
   // restores: from here on a restore is the next frame's damage, also when the scroll fails.
   form.ResetDamage();
   if (form.RedrawFlags & rfScrolled) Scroll(form);
-  form.TrackPopups();
+  form.TrackPopups(fullRedraw);
   if (form.Killed) return;
   PointerRest(form);
   if (form.Killed) return;

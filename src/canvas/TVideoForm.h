@@ -329,7 +329,8 @@ class TVideoForm {
   int32_t CreatePopup(int32_t x, int32_t y, const std::vector<PopupItem>& items, int32_t hintOwner,
                       int32_t markerOwner, TPopupProc callback, int32_t userData);
   void ClosePopup(int32_t p);
-  int32_t TrackPopups();
+  // In a frame that draws everything, a menu already showing the item's frame is left alone.
+  int32_t TrackPopups(bool fullRedraw = false);
   void FollowScrollMenus();  // frame step 2
 
   // ---- pointer input: PointerInput.cpp ----------------------------------------------------

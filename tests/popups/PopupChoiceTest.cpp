@@ -325,16 +325,26 @@ TEST_F(PopupChoice, AChoiceThatKillsTheCanvasEndsThePress) {
   EXPECT_EQ(Kobu_PopupKill(canvas_, 1), errFailed);
 }
 
+// A full redraw draws the menu under a resting pointer with the rest and leaves it there: the
+// tracking that follows in the same frame does not restore the background under it.
+TEST_F(PopupChoice, AFullRedrawShowsTheMenuUnderARestingPointer) {
+  const std::vector<ItemSpec> items{{1, 12}, {2, 12}};
+  const PopupModel model(MenuAt(30, 20, items), Font());
+  MenuRecord menu(30, 20, items);
+  ASSERT_EQ(Open(menu), 1);
+  PointAt(kViewLeft + 40, model.RowTop(1) + 2);
+  ASSERT_TRUE(model.Shows(ReadWindow(canvas_), 1));
+  ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'R', KOBU_CTRL | KOBU_ALT), 0);
+  KobuPlatform_ProcessMessages();
+  EXPECT_TRUE(model.Shows(ReadWindow(canvas_), 1)) << "the frame of the full redraw";
+  ASSERT_EQ(Kobu_Update(), 0);
+  EXPECT_TRUE(model.Shows(ReadWindow(canvas_), 1)) << "the frame after it";
+}
+
 // The tracking of every frame shows the item under a resting pointer again, which restores
 // and redraws the menu: what a frame repaints shows it, and it is drawn again over a control
 // that was drawn over it in the view.
-//
-// Disabled: the tracking leaves alone a menu that already shows the item's frame, so neither
-// happens. Changing the frame every frame instead makes a Ctrl+Alt+R redraw show the
-// background where the menu is for one frame (the tracking restores under the menu after the
-// objects pass and before the view is copied from WorkBuffer), which the full-redraw scenes
-// of the renderer tests catch; that needs deciding first.
-TEST_F(PopupChoice, DISABLED_AMenuUnderARestingPointerIsDrawnAgainEveryFrame) {
+TEST_F(PopupChoice, AMenuUnderARestingPointerIsDrawnAgainEveryFrame) {
   const std::vector<ItemSpec> items{{1, 12}, {2, 12}};
   const PopupModel model(MenuAt(30, 20, items), Font());
   struct Case {
