@@ -168,7 +168,7 @@ void BuildLabel(TVideoForm& form, TControlRow& row, const ControlRecord& record)
   const Rect bounds = MakeBounds(row.Info.X, row.Info.Y, extent.Width, extent.Height);
 
   scratch.SetTransparent(false);
-  scratch.SetSize(extent.Width, extent.Height);
+  scratch.SetSizeInStorage(extent.Width, extent.Height);
   Surface& surface = scratch.Canvas();
   surface.RemoveClip();
   if (table.ScratchFont) surface.SetFont(*table.ScratchFont);
@@ -290,7 +290,7 @@ void DrawControl(TVideoForm& form, const TControlRow& row) {
   }
   Bitmap& scratch = form.SpriteScratch;
   scratch.SetTransparent(false);
-  scratch.SetSize(width, height);
+  scratch.SetSizeInStorage(width, height);
   scratch.Canvas().RemoveClip();
   row.Image->Draw({0, 0, width, height}, scratch.Canvas(), source);
   scratch.SetTransparentColour(scratch.GetPixel(0, height - 1));

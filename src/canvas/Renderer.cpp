@@ -459,7 +459,7 @@ const Surface* FrameSurface(const TObjectRow& row, const Rect& frame, Rect& src)
 // The frame as the picture draws it, into SpriteScratch, opaque.
 Bitmap& DrawFrameIntoScratch(TVideoForm& form, const TObjectRow& row, const Rect& frame) {
   Bitmap& sprite = form.SpriteScratch;
-  sprite.SetSize(row.Width, row.Height);
+  sprite.SetSizeInStorage(row.Width, row.Height);
   sprite.SetTransparent(false);
   row.Picture->Draw(Rect{0, 0, row.Width, row.Height}, sprite.Canvas(), frame);
   return sprite;

@@ -111,6 +111,34 @@ void Bitmap::SetSize(int32_t width, int32_t height) {
   Rebind();
 }
 
+void Bitmap::SetSizeInStorage(int32_t width, int32_t height) {
+  if (width == width_ && height == height_) return;
+  const size_t count = CheckedPixelCount(width, height);
+  if (count > pixels_.capacity()) return SetSize(width, height);
+  const int32_t keepWidth = std::max(0, std::min(width, width_));
+  const int32_t keepHeight = std::max(0, std::min(height, height_));
+  const auto oldWidth = static_cast<size_t>(width_), newWidth = static_cast<size_t>(width);
+  if (count > pixels_.size()) pixels_.resize(count);
+  Pixel* p = pixels_.data();
+  // Rows kept move to their new places in an order that never overwrites a row not yet moved:
+  // narrower rows from the top, wider ones from the bottom.
+  if (keepWidth > 0 && newWidth < oldWidth) {
+    for (size_t y = 1; y < static_cast<size_t>(keepHeight); ++y)
+      std::copy(p + y * oldWidth, p + y * oldWidth + keepWidth, p + y * newWidth);
+  } else if (keepWidth > 0 && newWidth > oldWidth) {
+    for (size_t y = static_cast<size_t>(keepHeight); y-- > 1;)
+      std::copy_backward(p + y * oldWidth, p + y * oldWidth + keepWidth, p + y * newWidth + keepWidth);
+  }
+  // What a resize adds is white.
+  for (size_t y = 0; y < static_cast<size_t>(keepHeight); ++y)
+    std::fill(p + y * newWidth + keepWidth, p + (y + 1) * newWidth, kWhite);
+  std::fill(p + static_cast<size_t>(keepHeight) * newWidth, p + count, kWhite);
+  pixels_.resize(count);
+  width_ = width;
+  height_ = height;
+  Rebind();
+}
+
 Pixel Bitmap::GetPixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
   return Row(y)[x];

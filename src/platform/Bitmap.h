@@ -35,6 +35,9 @@ class Bitmap {
   Rect Bounds() const { return {0, 0, width_, height_}; }
 
   void SetSize(int32_t width, int32_t height);
+  // The same pixels as SetSize, in storage that is kept and only grows: for a scratch picture
+  // resized for every use, which then takes no memory once it has been as large as any use.
+  void SetSizeInStorage(int32_t width, int32_t height);
   void SetWidth(int32_t width) { SetSize(width, height_); }
   void SetHeight(int32_t height) { SetSize(width_, height); }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Surface.h"
@@ -52,6 +54,47 @@ TEST(Bitmap, ResizeKeepsTopLeftAndAddsWhite) {
   EXPECT_TRUE(bitmap.IsEmpty());
   bitmap.SetSize(2, 2);
   EXPECT_EQ(bitmap.GetPixel(0, 0), kWhite);  // what was cut off does not come back
+}
+
+// A resize in kept storage shows what a resize shows: each pixel of the top-left part that
+// both sizes share keeps its colour, every other pixel is white. Each step paints the whole
+// picture first, a colour of its own for every pixel, so a row moved to a wrong place shows.
+TEST(Bitmap, ResizeInKeptStorageKeepsTopLeftAndAddsWhite) {
+  struct Steps {
+    const char* Name;
+    std::vector<std::pair<int32_t, int32_t>> Sizes;
+  };
+  const Steps cases[] = {
+      {"narrower, then wider within the storage", {{8, 6}, {3, 6}, {8, 6}, {5, 9}}},
+      {"shorter and taller", {{6, 8}, {6, 2}, {6, 7}, {2, 3}, {7, 3}}},
+      {"grown past the storage", {{2, 2}, {5, 5}, {9, 1}, {1, 9}, {12, 12}}},
+      {"to nothing and back", {{4, 4}, {0, 4}, {4, 0}, {3, 3}, {0, 0}, {2, 5}}},
+  };
+  const auto colour = [](int32_t step, int32_t x, int32_t y) {
+    return MakePixel(static_cast<uint8_t>(x * 16 + step), static_cast<uint8_t>(y * 16), 7);
+  };
+  for (const Steps& steps : cases) {
+    SCOPED_TRACE(steps.Name);
+    Bitmap bitmap;
+    int32_t width = 0, height = 0, step = 0;
+    for (auto [w, h] : steps.Sizes) {
+      SCOPED_TRACE(::testing::Message() << w << " x " << h);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) bitmap.SetPixel(x, y, colour(step, x, y));
+      bitmap.SetSizeInStorage(w, h);
+      ASSERT_EQ(bitmap.Width(), w);
+      ASSERT_EQ(bitmap.Height(), h);
+      EXPECT_EQ(bitmap.Canvas().Width(), w);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(bitmap.GetPixel(x, y), x < width && y < height ? colour(step, x, y) : kWhite)
+              << "(" << x << ", " << y << ")";
+      width = w, height = h, ++step;
+    }
+  }
+  Bitmap kept(2, 2);
+  EXPECT_ANY_THROW(kept.SetSizeInStorage(-1, 1));
+  EXPECT_EQ(kept.Width(), 2);
 }
 
 TEST(Bitmap, PixelAccessOutsideReadsBlackAndWritesNothing) {
