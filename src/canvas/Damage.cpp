@@ -247,12 +247,39 @@ void ClearMask(TVideoForm& form) {
   d.MaskBounds = Rect{};
 }
 
-// Adds r to the damaged area as the mask keeps it: no filing, no limit.
+// The rectangles of the union of rects[first, last): the same pixels.
+std::vector<Rect> UnionRects(const std::vector<Rect>& rects, size_t first, size_t last) {
+  std::vector<Region> parts;
+  parts.reserve(last - first);
+  for (size_t i = first; i < last; ++i) parts.emplace_back(rects[i]);
+  return TVideoForm::UniteAll(std::move(parts)).Rects();
+}
+
+size_t NextFold(size_t length) {
+  return std::max(TVideoForm::DamageList::kFoldLength, 2 * length);
+}
+
+// The restores made before the window's last transfer fold apart from those after it, whose
+// window marks are still to come. Restores through the mask are filed in no cells.
+void FoldMaskedDamage(TVideoForm::DamageList& d) {
+  if (d.Rects.size() < d.RectsFoldAt) return;
+  const size_t before = std::min(d.RectsBeforeTransfer, d.Rects.size());
+  std::vector<Rect> folded = UnionRects(d.Rects, 0, before);
+  d.RectsBeforeTransfer = folded.size();
+  const std::vector<Rect> after = UnionRects(d.Rects, before, d.Rects.size());
+  folded.insert(folded.end(), after.begin(), after.end());
+  d.Rects = std::move(folded);
+  d.RectsFoldAt = NextFold(d.Rects.size());
+}
+
+// Adds r to the damaged area as the mask keeps it: no filing.
 void RecordMaskedDamage(TVideoForm& form, const Rect& r) {
   TVideoForm::DamageList& d = form.DamageRects;
   const bool first = d.Rects.empty() && !d.Saturated;
   d.Bounds = first ? r : BoundingUnion(d.Bounds, r);
-  if (!d.Saturated) d.Rects.push_back(r);
+  if (d.Saturated) return;
+  d.Rects.push_back(r);
+  FoldMaskedDamage(d);
 }
 
 // Whether this restore belongs to a narrow cycle: the mask in use and the buffers of its size.
@@ -312,12 +339,8 @@ inline void RestoreReachedNarrowly(TVideoForm& form, int32_t id) {
   const Rect box = ObjectBox(row);
   objects.States[id] |= ObjectTable::kDirty;  // live and clean: it was queued
   ++objects.DirtyObjects;
-  TLayerRow& layer = objects.Layers[row.Layer];
-  layer.Dirty = true;
-  if (row.ListedDirtyIn != row.Layer) {
-    layer.DirtyObjects.push_back(id);
-    row.ListedDirtyIn = row.Layer;
-  }
+  objects.Layers[row.Layer].Dirty = true;
+  objects.ListDirty(id);
   if (box.IsEmpty()) return;
   TVideoForm::DamageList& d = form.DamageRects;
   if (d.Saturated) {
@@ -325,6 +348,7 @@ inline void RestoreReachedNarrowly(TVideoForm& form, int32_t id) {
   } else {
     d.Bounds = d.Rects.empty() ? box : BoundingUnion(d.Bounds, box);
     d.Rects.push_back(box);
+    FoldMaskedDamage(d);
   }
   row.RestoreNumber = ++d.Restores;
   row.RestoredBox = box;
@@ -511,6 +535,7 @@ void TVideoForm::ResetDamage() {
   DamageRects.Bounds = Rect{};
   DamageRects.Saturated = false;
   DamageRects.RectsBeforeTransfer = 0;
+  DamageRects.RectsFoldAt = DamageRects.UnpaintedFoldAt = DamageList::kFoldLength;
   DamageRects.RestoresBefore = DamageRects.RestoresMarked = DamageRects.Restores;
   // A view reaching past the workspace would widen every cycle at its first frame.
   const Rect view{WorkspaceOffset.X, WorkspaceOffset.Y, ClampToInt32(int64_t{WorkspaceOffset.X} + ViewSize.Width),
@@ -527,6 +552,11 @@ void TVideoForm::MarkChangedArea(const Rect& box) {
   // now would run a frame that was not asked for.
   RestoreChangedArea(*this, box);
   DamageRects.Unpainted.push_back(box);
+  std::vector<Rect>& unpainted = DamageRects.Unpainted;
+  if (unpainted.size() >= DamageRects.UnpaintedFoldAt) {
+    unpainted = UnionRects(unpainted, 0, unpainted.size());
+    DamageRects.UnpaintedFoldAt = NextFold(unpainted.size());
+  }
 }
 
 void TVideoForm::InvalidateUnpaintedAreas() {

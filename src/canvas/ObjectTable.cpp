@@ -560,12 +560,8 @@ void TVideoForm::KillObject(int32_t n) {
 void TVideoForm::MarkObjectDirty(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   Objects.SetDirty(n, true);
-  TLayerRow& layer = Objects.Layers[row.Layer];
-  layer.Dirty = true;
-  if (row.ListedDirtyIn != row.Layer) {
-    layer.DirtyObjects.push_back(n);
-    row.ListedDirtyIn = row.Layer;
-  }
+  Objects.Layers[row.Layer].Dirty = true;
+  Objects.ListDirty(n);
   RedrawFlags |= rfObjects;
 }
 

@@ -447,6 +447,31 @@ struct ObjectTable {
   bool IsLive(int32_t n) const { return n >= 1 && n <= HighestObject && (States[n] & kLive) != 0; }
   TObjectRow& Row(int32_t n) { return Rows[n]; }
   const TObjectRow& Row(int32_t n) const { return Rows[n]; }
+
+  // Lists object n among the dirty objects of its layer, unless it is listed there already.
+  void ListDirty(int32_t n) {
+    TObjectRow& row = Rows[n];
+    if (row.ListedDirtyIn == row.Layer) return;
+    std::vector<int32_t>& listed = Layers[row.Layer].DirtyObjects;
+    // The entries of objects killed or gone to another layer stay until the layer is drawn;
+    // on a canvas that gets no frame they would pile up with every change.
+    if (listed.size() >= 2 * Rows.size() + 64) DropUnlisted(row.Layer);
+    listed.push_back(n);
+    row.ListedDirtyIn = row.Layer;
+  }
+  // Cuts layer L's dirty list to the objects it lists, each once, in the order they were listed.
+  void DropUnlisted(int32_t L) {
+    std::vector<int32_t>& listed = Layers[L].DirtyObjects;
+    constexpr int32_t kKept = -2;  // no layer: marks an object kept already while the list is cut
+    size_t kept = 0;
+    for (const int32_t n : listed) {
+      if (Rows[n].ListedDirtyIn != L) continue;
+      Rows[n].ListedDirtyIn = kKept;
+      listed[kept++] = n;
+    }
+    listed.resize(kept);
+    for (const int32_t n : listed) Rows[n].ListedDirtyIn = L;
+  }
 };
 
 // The pixels an object covers in the workspace: (X, Y, X + Width, Y + Height), right and

@@ -261,6 +261,11 @@ class TVideoForm {
     // Changed areas that no restore marked invalid (see MarkChangedArea): the objects pass
     // marks their view part, where it draws the objects that stand there.
     std::vector<Rect> Unpainted;
+    // Restores through the mask list their rectangles with no limit on their number, and so
+    // does MarkChangedArea; on a canvas that gets no frame the lists would grow with every
+    // change. At these lengths they become the rectangles of their union (the same pixels).
+    static constexpr size_t kFoldLength = 16384;
+    size_t RectsFoldAt = kFoldLength, UnpaintedFoldAt = kFoldLength;
   };
   DamageList DamageRects;
   // Whether the frame has marked box, restored by row's last restore, for the screen picture

@@ -1,10 +1,24 @@
 // Object changes and the damage they spread: after any sequence of new frames, moves and
 // layer changes, the next frame shows exactly the scene composed from scratch.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 
 #include "renderer/SceneTest.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOBU_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOBU_TEST_ASAN 1
+#endif
+#endif
+#ifdef KOBU_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace kobu::model {
 namespace {
@@ -306,6 +320,93 @@ TEST_F(ObjectsAfterAnArchiveSwitch, AMoveRestoresTheBackgroundUnderTheObjectsItO
     KillAllCanvases();
   }
 }
+
+// The bytes the process has allocated and not freed yet.
+size_t HeapBytesInUse() {
+#ifdef KOBU_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A host keeps changing a hidden canvas that is not current, so it gets no frame, for a long
+// time: the engine's memory must not grow with the number of changes. The heap is read after
+// every round of changes; the least of a stretch of rounds early on and of the same stretch at
+// the end must be about the same (lists that fill and are cut come back to where they were).
+enum class Churn { MadeAndKilledInOnePlace, MadeAndKilledInManyPlaces, MovedToAndFro, MovedBetweenLayers };
+
+struct ChurnCase {
+  const char* Name;
+  Churn Kind;
+  int32_t ChangesPerRound;
+};
+
+void PrintTo(const ChurnCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class ChangesWithoutFrames : public SceneTest, public ::testing::WithParamInterface<ChurnCase> {};
+
+TEST_P(ChangesWithoutFrames, KeepTheMemoryTheyTake) {
+  const ChurnCase& c = GetParam();
+  StartCanvas();
+  // Objects that stay: the changes reach them through their overlaps.
+  Create("BLOCK", 10, 10, 10, 10, 3);
+  Create("WALK", 30, 20, 8, 6, 12);
+  const int32_t mover = Create("GEM", 40, 8, 5, 9, 4);
+  ASSERT_TRUE(Frame());
+  // The host shows another canvas and draws it every round; this one waits, hidden.
+  TCanvasProperties record = setup_.Record();
+  const KobuCanvas front = CreateCanvasOrFail(record);
+  ASSERT_EQ(Kobu_CanvasSwitch(front), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas_, csHide), 0);
+
+  constexpr int kRounds = 80, kStretch = 20;
+  size_t early = SIZE_MAX, late = SIZE_MAX;
+  int32_t step = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int32_t i = 0; i < c.ChangesPerRound; ++i, ++step) {
+      switch (c.Kind) {
+        case Churn::MadeAndKilledInOnePlace:
+          Kill(Create("BLOCK", 14, 12, 10, 10, 3));
+          break;
+        case Churn::MadeAndKilledInManyPlaces:
+          Kill(Create("BLOCK", 6 + 13 * (step % 7), 4 + 9 * (step % 5), 10, 10, step % 3));
+          break;
+        case Churn::MovedToAndFro:
+          Move(mover, 12 + step % 2, 10 + step % 3);
+          break;
+        case Churn::MovedBetweenLayers:
+          SetLayer(mover, 2 + step % 2);
+          break;
+      }
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(Kobu_Update(), 0);
+    KobuPlatform_ProcessMessages();
+    const size_t bytes = HeapBytesInUse();
+    if (round >= kStretch && round < 2 * kStretch) early = std::min(early, bytes);
+    if (round >= kRounds - kStretch) late = std::min(late, bytes);
+  }
+  const size_t changes = static_cast<size_t>(kRounds - 2 * kStretch) * c.ChangesPerRound;
+  EXPECT_LT(late, early + 256 * 1024)
+      << "the heap grew by " << (late - early) << " bytes in " << changes << " changes";
+
+  // Shown again and current, the canvas shows the scene.
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas_, csShow), 0);
+  EXPECT_TRUE(Frame());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AHiddenCanvas, ChangesWithoutFrames,
+    ::testing::Values(ChurnCase{"AnObjectMadeAndKilledInOnePlace", Churn::MadeAndKilledInOnePlace, 1000},
+                      ChurnCase{"ObjectsMadeAndKilledInManyPlaces", Churn::MadeAndKilledInManyPlaces, 1000},
+                      ChurnCase{"AnObjectMovedToAndFro", Churn::MovedToAndFro, 3000},
+                      ChurnCase{"AnObjectMovedBetweenTwoLayers", Churn::MovedBetweenLayers, 5000}),
+    [](const ::testing::TestParamInfo<ChurnCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace kobu::model
