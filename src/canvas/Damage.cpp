@@ -261,8 +261,7 @@ size_t NextFold(size_t length) {
 
 // The restores made before the window's last transfer fold apart from those after it, whose
 // window marks are still to come. Restores through the mask are filed in no cells.
-void FoldMaskedDamage(TVideoForm::DamageList& d) {
-  if (d.Rects.size() < d.RectsFoldAt) return;
+[[gnu::noinline]] void FoldMaskedDamage(TVideoForm::DamageList& d) {
   const size_t before = std::min(d.RectsBeforeTransfer, d.Rects.size());
   std::vector<Rect> folded = UnionRects(d.Rects, 0, before);
   d.RectsBeforeTransfer = folded.size();
@@ -279,7 +278,7 @@ void RecordMaskedDamage(TVideoForm& form, const Rect& r) {
   d.Bounds = first ? r : BoundingUnion(d.Bounds, r);
   if (d.Saturated) return;
   d.Rects.push_back(r);
-  FoldMaskedDamage(d);
+  if (d.Rects.size() >= d.RectsFoldAt) FoldMaskedDamage(d);
 }
 
 // Whether this restore belongs to a narrow cycle: the mask in use and the buffers of its size.
@@ -339,16 +338,19 @@ inline void RestoreReachedNarrowly(TVideoForm& form, int32_t id) {
   const Rect box = ObjectBox(row);
   objects.States[id] |= ObjectTable::kDirty;  // live and clean: it was queued
   ++objects.DirtyObjects;
-  objects.Layers[row.Layer].Dirty = true;
-  objects.ListDirty(id);
+  TLayerRow& layer = objects.Layers[row.Layer];
+  layer.Dirty = true;
+  if (row.ListedDirtyIn != row.Layer) {
+    layer.DirtyObjects.push_back(id);
+    row.ListedDirtyIn = row.Layer;
+  }
   if (box.IsEmpty()) return;
   TVideoForm::DamageList& d = form.DamageRects;
   if (d.Saturated) {
     d.Bounds = BoundingUnion(d.Bounds, box);
   } else {
     d.Bounds = d.Rects.empty() ? box : BoundingUnion(d.Bounds, box);
-    d.Rects.push_back(box);
-    FoldMaskedDamage(d);
+    d.Rects.push_back(box);  // once an object until the next frame: these need no folding
   }
   row.RestoreNumber = ++d.Restores;
   row.RestoredBox = box;

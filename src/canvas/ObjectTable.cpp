@@ -620,6 +620,7 @@ void TVideoForm::RemoveFromLayer(int32_t n) {
   TLayerRow& layer = Objects.Layers[row.Layer];
   if (!layer.Objects.Erase(LayerEntry{row.LayerKey, row.LayerStamp, n})) return;
   if (layer.Objects.empty()) layer.Dirty = false;
+  Objects.DropUnlistedIfMany(row.Layer);
 }
 
 void TVideoForm::ResortInLayer(int32_t n) {

@@ -452,12 +452,14 @@ struct ObjectTable {
   void ListDirty(int32_t n) {
     TObjectRow& row = Rows[n];
     if (row.ListedDirtyIn == row.Layer) return;
-    std::vector<int32_t>& listed = Layers[row.Layer].DirtyObjects;
-    // The entries of objects killed or gone to another layer stay until the layer is drawn;
-    // on a canvas that gets no frame they would pile up with every change.
-    if (listed.size() >= 2 * Rows.size() + 64) DropUnlisted(row.Layer);
-    listed.push_back(n);
+    Layers[row.Layer].DirtyObjects.push_back(n);
     row.ListedDirtyIn = row.Layer;
+  }
+  // The entries of objects killed or gone to another layer stay until the layer is drawn; on
+  // a canvas that gets no frame they would pile up with every change. Every such entry is made
+  // by an object leaving the layer, which is where the list is cut.
+  void DropUnlistedIfMany(int32_t L) {
+    if (Layers[L].DirtyObjects.size() >= 2 * Rows.size() + 64) DropUnlisted(L);
   }
   // Cuts layer L's dirty list to the objects it lists, each once, in the order they were listed.
   void DropUnlisted(int32_t L) {
