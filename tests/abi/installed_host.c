@@ -14,9 +14,10 @@ enum { kWidth = 40, kHeight = 30, kViewLeft = 10, kViewTop = 8, kViewWidth = 20,
 static const uint32_t kFrameRgb = 0x123456u; /* 0xRRGGBB */
 static const uint32_t kGrassRgb = 0x20A040u;
 
+/* value's bytes, low first, then zeros up to the count of bytes. */
 static void Put(FILE* file, uint32_t value, int bytes) {
   int i;
-  for (i = 0; i < bytes; ++i) fputc((int)((value >> (8 * i)) & 255u), file);
+  for (i = 0; i < bytes; ++i) fputc(i < 4 ? (int)((value >> (8 * i)) & 255u) : 0, file);
 }
 
 /* A solid 24-bit BMP file. */
