@@ -100,6 +100,25 @@ TEST_F(ControlTableTest, FailedCreatesReportTheirCodeAndFreeTheRow) {
   EXPECT_EQ(Kobu_ControlCreate(canvas_, &area), 1);
 }
 
+// A create that fails after taking its row gives the row back but not the id: the highest id
+// ever handed out stays raised, so once a failed create took id 128 no create succeeds.
+TEST_F(ControlTableTest, AFailedCreateInRow128StillEndsTheCreates) {
+  const TControlInfo area = HotAreaInfo(1, 1, 5, 5, IgnoreArea);
+  for (const CreateFailure& failure : CreateFailures()) {
+    if (failure.Code == errBadControl) continue;  // refused before a row is taken
+    SCOPED_TRACE(failure.Name);
+    KillAllCanvases();
+    SetUp();
+    for (int32_t id = 1; id <= 127; ++id) ASSERT_EQ(Kobu_ControlCreate(canvas_, &area), id);
+    ASSERT_EQ(Kobu_ControlKill(canvas_, 5), 0);
+    ASSERT_EQ(Kobu_ControlCreate(canvas_, &area), 5);  // below the highest id: taken again
+    EXPECT_EQ(Kobu_ControlCreate(canvas_, &failure.Info), failure.Code);
+    TakeMessageBoxes();
+    EXPECT_EQ(Kobu_ControlKill(canvas_, 128), errBadControl);  // the row is free
+    EXPECT_EQ(Kobu_ControlCreate(canvas_, &area), errBadControl);
+  }
+}
+
 TEST_F(ControlTableTest, SetStateAndKillAnswerForRowsAndRequests) {
   const TControlInfo strip = StripInfo(10, 10, 30, 8, "STRIP");
   const TControlInfo area = HotAreaInfo(10, 30, 5, 5, IgnoreArea);
