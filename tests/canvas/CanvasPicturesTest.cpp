@@ -1,5 +1,10 @@
 // The window after the first frame: the frame picture around the view, the background
 // (tiled or not) inside it, clipped to the view outline.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -318,6 +323,104 @@ TEST_F(CanvasPicturesTest, NamingTheOpenArchiveAgainNeitherReloadsNorWritesBack)
     return x >= 10 && x < 30 && y >= 8 && y < 18 ? PatternColour(x - 10, y - 8) : kRed;
   });
   EXPECT_EQ(ReadFileBytes(base_ + ".bmpbk"), greenFile);
+}
+
+// Whether another program could take the archive pair of base for itself now.
+bool PairIsFree(const std::string& base) {
+  const int fd = ::open((base + ".datbk").c_str(), O_RDWR);
+  if (fd < 0) return false;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// Naming an archive that cannot be opened fails the call after the archive open before was
+// written back and let go; with no archive open, pictures named by id fail without a message,
+// in properties as in objects, and naming the good archive again opens it afresh. Pictures of
+// the engine's own need no archive.
+TEST_F(CanvasPicturesTest, AnArchiveThatCannotBeOpenedLeavesNoneOpen) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  ASSERT_FALSE(PairIsFree(base_)) << "the open archive's pair is held";
+  const std::string nowhere = TempDir() + "/no-such-folder/archive";
+  TCanvasProperties other{};
+  other.Flags = cpArchive;
+  other.ArchivePath = nowhere.c_str();
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &other), errFailed);
+  EXPECT_TRUE(PairIsFree(base_));
+  TakeMessageBoxes();
+
+  TCanvasProperties frame{};
+  frame.Flags = cpFramePicture;
+  frame.FrameImageId = "FRAME";
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &frame), errFailed);
+  TObjectInfo object{};
+  object.Flags = 1;
+  object.Width = 4;
+  object.Height = 4;
+  object.ImageId = "STAMP";
+  EXPECT_EQ(Kobu_ObjectCreate(canvas, &object), errFailed);
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+  object.ImageId = "__PRIVATE";
+  EXPECT_GE(Kobu_ObjectCreate(canvas, &object), 1);
+
+  TCanvasProperties back = CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10);
+  back.Flags &= ~cpRebuild;
+  EXPECT_EQ(Kobu_CanvasSetProperties(canvas, &back), 0);
+  EXPECT_FALSE(PairIsFree(base_));
+  object.ImageId = "STAMP";
+  EXPECT_GE(Kobu_ObjectCreate(canvas, &object), 1);
+  EXPECT_TRUE(TakeMessageBoxes().empty());
+}
+
+// The archive outlives its canvases and is written back only when another one is named: with
+// every canvas killed, its pair is still held and its picture file is the one it was.
+TEST_F(CanvasPicturesTest, KillingTheCanvasesNeitherClosesNorWritesBackTheArchive) {
+  struct stat before {};
+  ASSERT_EQ(::stat((base_ + ".bmpbk").c_str(), &before), 0);
+  const std::vector<uint8_t> file = ReadFileBytes(base_ + ".bmpbk");
+  const KobuCanvas first = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  const KobuCanvas second = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  ASSERT_EQ(Kobu_CanvasSwitch(first), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(first, csShow), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ASSERT_EQ(Kobu_CanvasKill(first), 0);
+  ASSERT_EQ(Kobu_CanvasKill(second), 0);
+  EXPECT_FALSE(PairIsFree(base_));
+  struct stat after {};
+  ASSERT_EQ(::stat((base_ + ".bmpbk").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFileBytes(base_ + ".bmpbk"), file);
+  // A canvas made later without naming an archive draws from the one still open.
+  TCanvasProperties pictures = CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10);
+  pictures.Flags &= ~cpArchive;
+  const KobuCanvas third = CreateCanvasOrFail(pictures);
+  ExpectWindow(third, [](int32_t x, int32_t y) {
+    return x >= 10 && x < 30 && y >= 8 && y < 18 ? PatternColour(x - 10, y - 8) : kRed;
+  });
+}
+
+// A canvas whose creation fails after its record switched the archive gives out no handle, but
+// the switch stays: the archive that record named is the one open for every canvas.
+TEST_F(CanvasPicturesTest, ACreateThatFailsKeepsTheArchiveItSwitchedTo) {
+  const KobuCanvas canvas = CreateCanvasOrFail(CanvasRecord(base_, "FRAME", "BACK", 40, 30, 10, 8, 20, 10));
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+  TestArchive other(UniqueArchiveName("created-from"));
+  other.AddSolid("ONLYHERE", 40, 30, kGreen).Add("BACK", 20, 10, Pattern(20, 10));
+  const std::string otherBase = other.Write();
+  TCanvasProperties failing = CanvasRecord(otherBase, "MISSING", "BACK", 40, 30, 10, 8, 20, 10);
+  EXPECT_EQ(Kobu_CanvasCreate(&failing), KobuCanvas{errCreateFailed});
+  EXPECT_EQ(TakeMessageBoxes(), std::vector<std::string>{"ZUZIDIDAD: ID='MISSING' doesn't exist"});
+  EXPECT_TRUE(PairIsFree(base_)) << "the archive open before was not let go";
+
+  TCanvasProperties frame{};
+  frame.Flags = cpFramePicture;
+  frame.FrameImageId = "ONLYHERE";
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &frame), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ExpectWindow(canvas, [](int32_t x, int32_t y) {
+    return x >= 10 && x < 30 && y >= 8 && y < 18 ? PatternColour(x - 10, y - 8) : kGreen;
+  });
+  EXPECT_TRUE(TakeMessageBoxes().empty());
 }
 
 }  // namespace

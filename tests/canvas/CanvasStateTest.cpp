@@ -98,6 +98,13 @@ TEST_F(CanvasStateTest, StateAndSwitchFollowTheirRules) {
        true, false, 1},
       {"switch to an error code", true, false, 1, [](auto, auto) { return Kobu_CanvasSwitch(0x7FFFFFFD); },
        errBadCanvasState, true, false, 1},
+      // Handles are compared as unsigned numbers: everything above 0x7FFFFFCD is out of range.
+      {"switch to the first handle out of range", true, false, 1,
+       [](auto, auto) { return Kobu_CanvasSwitch(0x7FFFFFCE); }, errBadCanvasState, true, false, 1},
+      {"switch to a handle with the top bit set", true, false, 1,
+       [](auto, auto) { return Kobu_CanvasSwitch(0x80000001u); }, errBadCanvasState, true, false, 1},
+      {"switch to the largest handle", false, true, 2,
+       [](auto, auto) { return Kobu_CanvasSwitch(0xFFFFFFFFu); }, errBadCanvasState, false, true, 2},
       {"switch to the current canvas", false, true, 1, [](auto a, auto) { return Kobu_CanvasSwitch(a); }, 0,
        false, true, 1},
       {"switch from a shown canvas to a hidden one", true, false, 1,
@@ -201,6 +208,39 @@ TEST_F(CanvasStateTest, ACloseRequestIsRefused) {
   EXPECT_TRUE(IsVisible(a_));
   int32_t offset[2];
   EXPECT_EQ(Kobu_WorkspaceGetOffset(a_, offset), 0);
+}
+
+// The host's calls never deliver a canvas's messages: a key release and a press posted to a
+// shown, current canvas reach its callbacks only when the host's loop dispatches them.
+struct HeardCalls {
+  static inline int Keys = 0, Presses = 0;
+  static void KOBU_CALL OnKey(KobuCanvas, int32_t, int32_t, void*) { ++Keys; }
+  static void KOBU_CALL OnPointer(KobuCanvas, int32_t, int32_t, int32_t, int32_t, void*) { ++Presses; }
+};
+
+TEST_F(CanvasStateTest, MessagesReachTheCanvasOnlyThroughTheHostsLoop) {
+  TCanvasProperties callbacks{};
+  callbacks.Flags = cpCallbacks;
+  callbacks.OnKey = &HeardCalls::OnKey;
+  callbacks.OnPointer = &HeardCalls::OnPointer;
+  ASSERT_EQ(Kobu_CanvasSetProperties(a_, &callbacks), 0);
+  ASSERT_EQ(Kobu_CanvasSwitch(a_), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(a_, csShow), 0);
+  KobuPlatform_ProcessMessages();
+  HeardCalls::Keys = HeardCalls::Presses = 0;
+  ASSERT_EQ(KobuHeadless_PostKeyUp(a_, 'K', 0), 0);
+  ASSERT_EQ(KobuHeadless_PostMouseDown(a_, 0, 0, 35, 25), 0);  // inside the view
+  ASSERT_EQ(KobuHeadless_PostMouseUp(a_, 0, 0, 35, 25), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Kobu_Update(), 0);
+  TCanvasProperties redraw{};
+  ASSERT_EQ(Kobu_CanvasSetProperties(a_, &redraw), 0);
+  ASSERT_EQ(Kobu_Update(), 0);
+  ASSERT_EQ(Kobu_DisplayFloatingText(a_, nullptr, 0), errFailed);  // no text box: fails
+  EXPECT_EQ(HeardCalls::Keys, 0);
+  EXPECT_EQ(HeardCalls::Presses, 0);
+  KobuPlatform_ProcessMessages();
+  EXPECT_EQ(HeardCalls::Keys, 1);
+  EXPECT_EQ(HeardCalls::Presses, 1);
 }
 
 // A canvas killed by its own key callback: hidden and dead at once, destroyed when the

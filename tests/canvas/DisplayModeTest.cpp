@@ -42,6 +42,8 @@ TEST_F(DisplayModeTest, ASizeTheDisplayRefusesLeavesTheMode) {
   EXPECT_EQ(DisplayMode(), kStoredMode);
   ASSERT_EQ(Kobu_CanvasSetState(canvas, csHide), 0);
   EXPECT_EQ(DisplayMode(), kStoredMode);
+  KobuPlatform_ProcessMessages();
+  EXPECT_TRUE(TakeMessageBoxes().empty()) << "a refused size is no message to the user";
   // The request still stands: once the display takes the size, the next show switches.
   AcceptOnly(64, 48);
   ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);

@@ -391,6 +391,59 @@ TEST_F(PropertiesTest, CtrlAltVQueuesTheVersionLines) {
   }
 }
 
+// A frame that fails inside the window's own handling, a paint or the Ctrl+Alt+R key, is shown
+// to the user in a message box, one for each message, and the window goes on: a later key
+// release reaches OnKey, and once the frame can be composed again the window shows it. The
+// Ctrl+Alt+R release whose frame failed ends there, without its OnKey call. Here the frames
+// fail because the floating text cannot follow a scroll to the largest offset.
+TEST_F(PropertiesTest, AFailureInsideTheWindowsOwnHandlingIsShownAndTheWindowGoesOn) {
+  struct Case {
+    const char* Name;
+    void (*Post)(KobuCanvas canvas);
+  };
+  const Case cases[] = {
+      {"paint", [](KobuCanvas canvas) { ASSERT_EQ(KobuHeadless_Expose(canvas, 0, 0, 5, 5), 0); }},
+      {"Ctrl+Alt+R",
+       [](KobuCanvas canvas) { ASSERT_EQ(KobuHeadless_PostKeyUp(canvas, 'R', KOBU_CTRL | KOBU_ALT), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const KobuCanvas canvas = TextCanvas(base_, "");
+    TCanvasProperties callbacks{};
+    callbacks.Flags = cpCallbacks;
+    callbacks.OnKey = &RecordKey;
+    ASSERT_EQ(Kobu_CanvasSetProperties(canvas, &callbacks), 0);
+    ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0);
+    ASSERT_EQ(Kobu_CanvasSetState(canvas, csShow), 0);
+    ASSERT_EQ(Kobu_Update(), 0);
+    KobuPlatform_ProcessMessages();
+    const WindowPixels before = ReadWindow(canvas);
+    TakeMessageBoxes();
+    keyCalls.clear();
+
+    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas, INT32_MAX, 0), 0);
+    EXPECT_EQ(Kobu_Update(), errUpdateFailed);
+    EXPECT_TRUE(TakeMessageBoxes().empty()) << "an export answers with its code alone";
+    c.Post(canvas);
+    KobuPlatform_ProcessMessages();
+    const std::vector<std::string> shown = TakeMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].empty());
+    EXPECT_TRUE(keyCalls.empty());
+    EXPECT_TRUE(IsVisible(canvas));
+
+    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas, 0, 0), 0);
+    PressKey(canvas, 'K', 0);  // with the paint still asked for, if it is
+    ASSERT_EQ(keyCalls.size(), 1u);
+    EXPECT_EQ(keyCalls[0].Key, 'K');
+    EXPECT_EQ(Kobu_Update(), 0);
+    KobuPlatform_ProcessMessages();
+    EXPECT_TRUE(TakeMessageBoxes().empty());
+    EXPECT_EQ(ReadWindow(canvas).Colours, before.Colours);
+    KillAllCanvases();
+  }
+}
+
 // A paint message runs a whole frame, so a pending full redraw reaches the window with it.
 TEST_F(PropertiesTest, APaintMessageRunsAFrame) {
   const KobuCanvas canvas = ShownCanvas(Record());

@@ -153,6 +153,22 @@ TEST_F(FramePump, TheFrameCountStartsAgainAfterASwitchOrAStateChange) {
       {"switch to the current canvas",
        [](KobuCanvas canvas, KobuCanvas) { ASSERT_EQ(Kobu_CanvasSwitch(canvas), 0); },
        "FPS=4 (total frames #10)"},
+      {"switch to a handle out of range",
+       [](KobuCanvas, KobuCanvas) { ASSERT_EQ(Kobu_CanvasSwitch(0x7FFFFFFD), errBadCanvasState); },
+       "FPS=4 (total frames #10)"},
+      // Every state call but show with hide starts the count again, whatever canvas it names,
+      // also one that changes nothing or asks for neither show nor hide.
+      {"hide another canvas, already hidden",
+       [](KobuCanvas, KobuCanvas other) { ASSERT_EQ(Kobu_CanvasSetState(other, csHide), 0); },
+       "FPS=4 (total frames #5)"},
+      {"state 0 on another canvas",
+       [](KobuCanvas, KobuCanvas other) { ASSERT_EQ(Kobu_CanvasSetState(other, 0), errBadCanvasState); },
+       "FPS=4 (total frames #5)"},
+      {"only bits other than show and hide",
+       [](KobuCanvas canvas, KobuCanvas) {
+         ASSERT_EQ(Kobu_CanvasSetState(canvas, 4 | 8), errBadCanvasState);
+       },
+       "FPS=4 (total frames #5)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Call);

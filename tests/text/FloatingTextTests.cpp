@@ -300,6 +300,46 @@ TEST_F(FloatingTextTest, ALineFirstShownWhileScrolledStaysInTheBox) {
   EXPECT_TRUE(IsShadowedText(Look()));
 }
 
+// A text box given after the text's object was made is not a new object: the text keeps the
+// size it was made with and keeps showing where it was until the workspace scrolls, and from
+// then on shows at the new box's place.
+TEST_F(FloatingTextTest, ABoxGivenLaterMovesTheTextAtTheNextScrollAndKeepsItsSize) {
+  constexpr int32_t kShiftX = 200, kShiftY = 10;
+  ASSERT_EQ(Show("WWWWWWWW"), 0);
+  FrameAt(1000);
+  const Seen before = Look();
+  ASSERT_TRUE(IsShadowedText(before));
+  ASSERT_GT(before.Right(), kBoxX + 30);  // wider than the new box
+  TCanvasProperties record{};
+  record.Flags = cpTextBox;
+  record.TextBox = {kBoxX + kShiftX, kBoxY + kShiftY, 20, 8, 0, kTextColour, kShadowColour};
+  ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &record), 0);
+  FrameAt(1100);  // the full redraw the call asks for; no scroll
+  const Seen unmoved = Look();
+  EXPECT_TRUE(IsShadowedText(unmoved));
+  EXPECT_EQ(unmoved.Text, before.Text);
+  EXPECT_EQ(unmoved.Shadow, before.Shadow);
+
+  Scroll(0, 0);  // a scroll to where the workspace already is
+  FrameAt(1200);
+  const WindowPixels window = ReadWindow(canvas_);
+  std::set<std::pair<int32_t, int32_t>> text, shadow;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const uint32_t colour = window.At(x, y);
+      if (colour == BackgroundAt(x, y)) continue;
+      if (colour == kTextColour) {
+        text.insert({x - kShiftX, y - kShiftY});
+      } else if (colour == kShadowColour) {
+        shadow.insert({x - kShiftX, y - kShiftY});
+      } else {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is neither scene nor text";
+      }
+    }
+  EXPECT_EQ(text, before.Text);
+  EXPECT_EQ(shadow, before.Shadow);
+}
+
 TEST_F(FloatingTextTest, EngineLinesQueuedBeforeTheFirstHostLineExpireUnseen) {
   // Ctrl+Alt+V queues the two version lines; there is no text picture yet to show them in.
   ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'V', KOBU_CTRL | KOBU_ALT), 0);
@@ -314,6 +354,37 @@ TEST_F(FloatingTextTest, EngineLinesQueuedBeforeTheFirstHostLineExpireUnseen) {
   FrameAt(9502);
   EXPECT_TRUE(IsShadowedText(Look()));
   FrameAt(9503);
+  EXPECT_TRUE(IsEmpty(Look()));
+}
+
+// Engine lines still waiting when the host's first line makes the text picture are shown
+// first, in their turn: the version line, then the credit line, then the host's, each for the
+// time the lines queued at its test give it.
+TEST_F(FloatingTextTest, EngineLinesStillQueuedShowBeforeTheFirstHostLine) {
+  ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'V', KOBU_CTRL | KOBU_ALT), 0);
+  FrameAt(1000);
+  EXPECT_TRUE(IsEmpty(Look())) << "no picture to show the lines in yet";
+  ASSERT_EQ(Show("W"), 0);
+  FrameAt(1000);
+  const Seen version = Look();
+  EXPECT_TRUE(IsShadowedText(version));
+  EXPECT_GT(version.Right(), kBoxX + 100) << "the host's short line shows in place of the version line";
+  FrameAt(3000);  // three lines queued: 2000 ms
+  EXPECT_EQ(Look().Text, version.Text);
+  FrameAt(3001);
+  const Seen credit = Look();
+  EXPECT_TRUE(IsShadowedText(credit));
+  EXPECT_NE(credit.Text, version.Text);
+  EXPECT_GT(credit.Right(), kBoxX + 100);
+  FrameAt(5501);  // two lines queued: 2500 ms
+  EXPECT_EQ(Look().Text, credit.Text);
+  FrameAt(5502);
+  const Seen host = Look();
+  EXPECT_TRUE(IsShadowedText(host));
+  EXPECT_LT(host.Right(), kBoxX + 20);
+  FrameAt(8502);
+  EXPECT_EQ(Look().Text, host.Text);
+  FrameAt(8503);
   EXPECT_TRUE(IsEmpty(Look()));
 }
 
