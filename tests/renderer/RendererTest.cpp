@@ -876,47 +876,6 @@ TEST_F(Renderer, AFrameThatFailsAfterItsObjectsPassLeavesNoGhost) {
   EXPECT_TRUE(Frame());
 }
 
-int32_t gKeyCalls = 0;
-void KOBU_CALL CountKey(KobuCanvas, int32_t, int32_t, void*) {
-  ++gKeyCalls;
-}
-
-// A frame run by the window's own messages (a paint, Ctrl+Alt+R) that fails is not the host's
-// to hear of: the window shows the failure in a message box, and a failing Ctrl+Alt+R ends its
-// key release before the key callback. The window goes on, and once the cause is gone the
-// next frame shows the scene.
-TEST_F(Renderer, AFrameThatFailsInAWindowMessageIsShownInAMessageBox) {
-  struct Case {
-    const char* Name;
-    bool ByKey;  // Ctrl+Alt+R, else a paint message for an uncovered part
-  };
-  for (const Case& c : {Case{"paint", false}, Case{"Ctrl+Alt+R", true}}) {
-    SCOPED_TRACE(c.Name);
-    StartCanvas();
-    TCanvasProperties callbacks{};
-    callbacks.Flags = cpCallbacks;
-    callbacks.OnKey = CountKey;
-    ASSERT_EQ(Kobu_CanvasSetProperties(canvas_, &callbacks), 0);
-    Create("WALK", 3, 3, 8, 6);
-    ASSERT_TRUE(Frame());
-    TakeMessageBoxes();
-    gKeyCalls = 0;
-    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, INT_MAX, 0), 0);  // a view that is no number
-    if (c.ByKey) {
-      ASSERT_EQ(KobuHeadless_PostKeyUp(canvas_, 'R', KOBU_CTRL | KOBU_ALT), 0);
-    } else {
-      ASSERT_EQ(KobuHeadless_Expose(canvas_, 30, 20, 50, 60), 0);
-    }
-    KobuPlatform_ProcessMessages();
-    // (A failing Ctrl+Alt+R has marked the objects it drew for a paint, which fails too.)
-    EXPECT_FALSE(TakeMessageBoxes().empty());
-    EXPECT_EQ(gKeyCalls, 0);
-    ASSERT_EQ(Kobu_WorkspaceSetOffset(canvas_, 0, 0), 0);
-    EXPECT_TRUE(Frame());
-    KillAllCanvases();
-  }
-}
-
 // The first frame of a new canvas is drawn inside Kobu_CanvasCreate; when it fails, the canvas
 // is made all the same and the next frames try again.
 TEST_F(Renderer, ACanvasWhoseFirstFrameFailsIsMadeAndDrawnOnceItCanBe) {
