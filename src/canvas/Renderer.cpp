@@ -360,10 +360,11 @@ void CopyDamage(TVideoForm& form) {
   }
   // The restored rectangles themselves are marked invalid rather than their bounding
   // rectangle: the rest of it shows on the window what it shows already, except on a blanked
-  // window. Each restore marked its rectangle, at this same shift (a scroll skips this step);
-  // only those made before the last transfer, which used their marks up, are marked again.
+  // window, also one blanked earlier and not copied whole since. Each restore marked its
+  // rectangle, at this same shift (a scroll skips this step); only those made before the last
+  // transfer, which used their marks up, are marked again.
   Window& window = form.GetWindow();
-  if (base || form.DamageRects.Saturated || form.ShowRedraws) {
+  if (base || form.DamageRects.Saturated || form.ShowRedraws || form.WindowMayDiffer) {
     window.Invalidate(work.Offset(shift.X, shift.Y));
     return;
   }

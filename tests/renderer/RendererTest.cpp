@@ -293,6 +293,48 @@ TEST_F(Renderer, AfterTheBlankingEndsATransferRepaintsTheBoundsOfAnObjectAndACon
   EXPECT_TRUE(SamePixels(ReadWindow(canvas_), expected));
 }
 
+// Changes beyond the window, one beside it and one below it, restore nothing the window shows,
+// but the view's part of the rectangle spanning both is what the frame copies again: on a window
+// blanked by Ctrl+Alt+D, with the blanking on or switched off since, that part shows its picture
+// and the rest stays white.
+TEST_F(Renderer, ChangesBeyondTheWindowRepaintTheViewBetweenThemOnABlankedWindow) {
+  struct Case {
+    const char* Name;
+    bool BlankingStaysOn;
+    bool Kill;  // the two objects are killed, else given new frames
+  };
+  const Case cases[] = {
+      {"new frames, blanking on", true, false},
+      {"new frames, blanking switched off", false, false},
+      {"kills, blanking switched off", false, true},
+  };
+  setup_.ViewLeft = 0, setup_.ViewTop = 0, setup_.ViewWidth = 96, setup_.ViewHeight = 72;  // the whole window
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartCanvas();
+    const int32_t beside = Create("BLOCK", 100, 20, 10, 10);  // right of the window
+    const int32_t below = Create("GEM", 50, 80, 5, 9);        // under it
+    ASSERT_TRUE(Frame());
+    ShowRedraws();
+    ASSERT_EQ(Kobu_Update(), 0);  // the window is white now
+    if (!c.BlankingStaysOn) {
+      ShowRedraws();  // and stays so where nothing is repainted
+      ASSERT_EQ(Kobu_Update(), 0);
+    }
+    if (c.Kill) {
+      Kill(beside);
+      Kill(below);
+    } else {
+      SetFrame(beside, 2);
+      SetFrame(below, 1);
+    }
+    ASSERT_EQ(Kobu_Update(), 0);
+    // The view's part of the rectangle from (50, 20) to (110, 89).
+    EXPECT_TRUE(SamePixels(ReadWindow(canvas_), OnlyTransferred({50, 20, 96, 72})));
+    Kobu_CanvasKill(canvas_);
+  }
+}
+
 // A control over the view is covered by every view repaint under it.
 TEST_F(Spreading, TheViewCoversAControlWhereverTheChangeReached) {
   StartChain();
