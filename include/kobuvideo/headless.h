@@ -22,8 +22,10 @@ extern "C" {
    A posted pointer message also moves the screen cursor to the window's left + x, top + y; one
    outside the window's shape (its rectangle when it has none) is dropped. Messages to a hidden
    window are dropped too. A dropped message is no failure: these return 0 for it, as the
-   windowing system would take the input and deliver it nowhere. Messages that a handler posts
-   during KobuPlatform_ProcessMessages wait for its next call. */
+   windowing system would take the input and deliver it nowhere. A pointer message whose screen
+   place (left + x, top + y) lies beyond 32-bit numbers is refused instead (errFailed) and moves
+   nothing. Messages that a handler posts during KobuPlatform_ProcessMessages wait for its next
+   call. */
 enum {
   KOBU_SHIFT = 1, KOBU_ALT = 2, KOBU_CTRL = 4, KOBU_LEFT = 8, KOBU_RIGHT = 16, KOBU_MIDDLE = 32,
   KOBU_DOUBLE = 64

@@ -266,7 +266,10 @@ TEST_F(MessageTest, PostingRefusesUnknownCanvasesAndBadArguments) {
   }
   for (int32_t key : {-1, 0x10000}) EXPECT_EQ(KobuHeadless_PostKeyUp(tag, key, 0), kFailed);
   window->SetPosition(INT32_MAX - 20, 0);  // the cursor would land past the desktop's numbers
+  ASSERT_EQ(KobuHeadless_SetCursorPos(3, 4), 0);
   EXPECT_EQ(KobuHeadless_PostMouseMove(tag, 30, 0, 0), kFailed);
+  EXPECT_EQ(KobuHeadless_PostMouseDown(tag, KOBU_BUTTON_LEFT, 0, 30, 0), kFailed);
+  EXPECT_EQ(ScreenCursorPos(), (Point{3, 4}));  // a refused message moves nothing
   EXPECT_EQ(KobuPlatform_ProcessMessages(), 0);
 }
 
