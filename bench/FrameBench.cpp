@@ -12,6 +12,7 @@
 // scenario is one of frames, move, tenth, scroll, create; frames is the number of measured
 // frames per case (default 40, 10 for N of 10000 and more).
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchCanvas.h"
 #include "engine/Boundary.h"
 #include "fixture/ArchiveFixture.h"
 #include "imagestore/bkbitmap2.h"
 #include "kobuvideo/headless.h"
-#include "BenchCanvas.h"
 #include "kobuvideo/kobuvideo.h"
 #include "kobuvideo/platform.h"
 #include "platform/Bitmap.h"
@@ -313,20 +314,41 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   std::vector<Scenario> scenarios;
   int frameCount = 0;
+  // A name or number it does not know is refused: running every case instead, or one object,
+  // would print a table of something else than was asked for.
+  const auto usage = [](const std::string& wrong) {
+    std::fprintf(
+        stderr,
+        "kobu-bench: %s\nusage: kobu-bench [-s frames|move|tenth|scroll|create] [-f frames] [N ...]\n",
+        wrong.c_str());
+    return 2;
+  };
+  const auto number = [](const std::string& text) {
+    return !text.empty() && text.size() <= 9 &&
+                   std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; })
+               ? std::max(1, std::atoi(text.c_str()))
+               : 0;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-s" && i + 1 < argc) {
-      const std::string name = argv[++i];
+    if (arg == "-s" || arg == "-f") {
+      if (i + 1 >= argc) return usage(arg + " wants a value");
+      const std::string value = argv[++i];
+      if (arg == "-f") {
+        frameCount = number(value);
+        if (frameCount == 0) return usage("-f wants a number of frames, not '" + value + "'");
+        continue;
+      }
       const Scenario known[] = {Scenario::NewFrames, Scenario::AllMove, Scenario::TenthMove, Scenario::Scroll,
                                 Scenario::CreateKill};
       const char* names[] = {"frames", "move", "tenth", "scroll", "create"};
-      for (int k = 0; k < 5; ++k) {
-        if (name == names[k]) scenarios.push_back(known[k]);
-      }
-    } else if (arg == "-f" && i + 1 < argc) {
-      frameCount = std::max(1, std::atoi(argv[++i]));
+      const auto at = std::find(std::begin(names), std::end(names), value);
+      if (at == std::end(names)) return usage("no scenario is called '" + value + "'");
+      scenarios.push_back(known[at - std::begin(names)]);
+    } else if (const int n = number(arg); n > 0) {
+      sizes.push_back(n);
     } else {
-      sizes.push_back(std::max(1, std::atoi(argv[i])));
+      return usage("unknown argument '" + arg + "'");
     }
   }
   if (sizes.empty()) sizes = {100, 1000, 10000};

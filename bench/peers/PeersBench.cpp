@@ -1,7 +1,10 @@
 // kobu-bench-peers: the engine on the peer scenes, and the memory limit of each scene.
 //
-//   kobu-bench-peers write <folder> [frames]          writes every scene for the peers to replay
-//   kobu-bench-peers run <folder> [frames] [scene...] runs the engine and the limit on them
+//   kobu-bench-peers write <folder> [frames] [scene...] writes the scenes for the peers to replay
+//   kobu-bench-peers run <folder> [frames] [scene...]   runs the engine and the limit on them
+//
+// frames (at least 20; default 200) is taken where the third argument is a number; no scene
+// named means every scene.
 //
 // The engine is driven as a host drives it, through the exports and the headless backend:
 // each frame applies the scene's changes (Kobu_ObjectChange, Kobu_WorkspaceSetOffset) and
@@ -334,9 +337,21 @@ void RunLimit(const Scene& scene) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kobu-bench-peers write <folder> [frames]\n"
-               "       kobu-bench-peers run <folder> [frames] [scene ...]\n");
+               "usage: kobu-bench-peers write <folder> [frames] [scene ...]\n"
+               "       kobu-bench-peers run <folder> [frames] [scene ...]\n"
+               "scenes: sparse dense animation scroll scale-<sprites>\n");
   return 2;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool IsScene(const std::string& name) {
+  const std::vector<std::string> known = SceneNames();
+  if (std::find(known.begin(), known.end(), name) != known.end()) return true;
+  return name.rfind("scale-", 0) == 0 && IsNumber(name.substr(6)) && std::atoi(name.c_str() + 6) > 0;
 }
 
 }  // namespace
@@ -346,15 +361,23 @@ int main(int argc, char** argv) {
   using namespace kobu::peers;
   if (argc < 3) return Usage();
   const std::string command = argv[1], folder = argv[2];
-  const int32_t frames = argc > 3 ? std::max(20, std::atoi(argv[3])) : 200;
+  if (command != "write" && command != "run") return Usage();
+  // The frame count is optional, so a scene may follow the folder at once.
+  const bool framesGiven = argc > 3 && IsNumber(argv[3]);
+  const int32_t frames = framesGiven ? std::max(20, std::atoi(argv[3])) : 200;
   std::vector<std::string> names;
-  for (int i = 4; i < argc; ++i) names.push_back(argv[i]);
+  for (int i = framesGiven ? 4 : 3; i < argc; ++i) {
+    if (!IsScene(argv[i])) {
+      std::fprintf(stderr, "kobu-bench-peers: unknown scene %s\n", argv[i]);
+      return Usage();
+    }
+    names.push_back(argv[i]);
+  }
   if (names.empty()) names = SceneNames();
   if (command == "write") {
     for (const std::string& name : names) WriteScene(MakeScene(name, frames), folder);
     return 0;
   }
-  if (command != "run") return Usage();
   KobuPlatform_SelectBackend(KOBU_BACKEND_HEADLESS);
   Kobu_Initialize();
   const std::string archive = WriteArchive();
