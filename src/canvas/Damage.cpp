@@ -8,11 +8,18 @@
 // (already restored, not drawn since) is never restored or entered again. The rectangles are
 // filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
+#include <new>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KOBU_SWEEP_AVX2 1
+#endif
 
 #include "canvas/TVideoForm.h"
 #include "imagestore/bmpkeep.h"
 #include "platform/BitRows.h"
 #include "platform/Checked.h"
+#include "platform/Cpu.h"
 #include "platform/PixelRuns.h"
 #include "platform/Surface.h"
 
@@ -389,29 +396,30 @@ void BeginSwept(TVideoForm::DamageList::SweptRuns& s, int32_t top, int32_t botto
   s.Valid = false;
   s.Top = top;
   s.Found = 0;
-  s.Runs.clear();
+  s.Used = 0;
   s.RowStarts.clear();
   s.OutOfRoom = s.RowStarts.capacity() < static_cast<size_t>(bottom - top) + 1;
 }
 
 void KeepRowStart(TVideoForm::DamageList::SweptRuns& s) {
-  if (!s.OutOfRoom) s.RowStarts.push_back(static_cast<uint32_t>(s.Runs.size()));
+  if (!s.OutOfRoom) s.RowStarts.push_back(static_cast<uint32_t>(s.Used));
 }
 
 void KeepRun(TVideoForm::DamageList::SweptRuns& s, int32_t start, int32_t end) {
   ++s.Found;
-  if (s.OutOfRoom || s.Runs.size() + 2 > s.Runs.capacity()) {
+  if (s.OutOfRoom || s.Used + 2 > s.Runs.size()) {
     s.OutOfRoom = true;
     return;
   }
-  s.Runs.push_back(start);
-  s.Runs.push_back(end);
+  s.Runs[s.Used] = start;
+  s.Runs[s.Used + 1] = end;
+  s.Used += 2;
 }
 
 // Ends the sweep; all: it covered every mark of a mask of maskRows rows and maskWords words.
 void EndSwept(TVideoForm::DamageList::SweptRuns& s, int32_t maskRows, size_t maskWords, bool all) {
   if (!s.OutOfRoom) {
-    s.RowStarts.push_back(static_cast<uint32_t>(s.Runs.size()));
+    s.RowStarts.push_back(static_cast<uint32_t>(s.Used));
     s.Valid = all;
     return;
   }
@@ -421,9 +429,152 @@ void EndSwept(TVideoForm::DamageList::SweptRuns& s, int32_t maskRows, size_t mas
   if (s.Found > maskWords) return;
   try {
     s.RowStarts.reserve(static_cast<size_t>(maskRows) + 1);
-    s.Runs.reserve(2 * std::min(2 * s.Found, maskWords));
+    const size_t room = 2 * std::min(2 * s.Found, maskWords);
+    if (s.Runs.size() < room) s.Runs.resize(room);
   } catch (const std::bad_alloc&) {
   }
+}
+
+// Where a sweep finds the runs of a row that may hold most of them (pairs of columns): in
+// place in the kept runs while they have room, else in spare.
+int32_t* RowRunsAt(TVideoForm::DamageList::SweptRuns& s, size_t most, int32_t* spare) {
+  return !s.OutOfRoom && s.Used + most <= s.Runs.size() ? s.Runs.data() + s.Used : spare;
+}
+
+// Keeps the count columns of a row's runs found at runs, as KeepRun would keep them one by
+// one (those found elsewhere than in place, all of them or none: the sweep then keeps no more).
+void KeepRowRuns(TVideoForm::DamageList::SweptRuns& s, const int32_t* runs, size_t count) {
+  s.Found += count / 2;
+  if (s.OutOfRoom) return;
+  if (runs != s.Runs.data() + s.Used) {
+    if (s.Used + count > s.Runs.size()) {
+      s.OutOfRoom = true;
+      return;
+    }
+    std::copy(runs, runs + count, s.Runs.data() + s.Used);
+  }
+  s.Used += count;
+}
+
+#if defined(KOBU_SWEEP_AVX2)
+// count pixels from one row onto another (the runs do not overlap): the runs of a restore are
+// mostly a sprite's width, a few vector moves copied in place; longer ones as CopyPixelRun.
+__attribute__((target("avx2"), always_inline)) inline void CopyRestoredRun(Pixel* to, const Pixel* from,
+                                                                           size_t count) {
+  if (count * sizeof(Pixel) >= kStallingRunBytes) return CopyPixelRun(to, from, count);
+  if (count < 8) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    return;
+  }
+  // The last eight are loaded first and stored last, over the tail.
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8));
+  for (size_t i = 0; i + 8 <= count; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
+}
+
+// What a sweep of FlushRestores reads and writes where every restore reads the tile.
+struct TileSweep {
+  const uint64_t* Mask;
+  size_t MaskWords;
+  Pixel* Work;
+  size_t WorkStride;
+  const Pixel* Tile;  // the doubled tile's first row
+  size_t TileStride;
+  int32_t TileWidth, TileHeight;
+  int32_t TileWidthMask;  // TileWidth - 1 for a width that is a power of two, else 0
+  int32_t* Runs;          // room for the most runs a row of the area can hold,
+  size_t MostRuns;        // which is this many columns
+};
+
+// The runs of set bits of columns left .. right - 1 (left < right) of a mask row, as ForEachRun
+// finds them, written from out on as pairs of columns; returns where they end. Most words of a
+// row name nothing, and outside a run such a word is passed over at its first test.
+__attribute__((target("avx2"), always_inline)) inline int32_t* FindRowRuns(const uint64_t* row, int32_t left,
+                                                                           int32_t right, int32_t* out) {
+  const int32_t first = left >> 6, last = (right - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} << (left & 63), tail = ~uint64_t{0} >> (63 - ((right - 1) & 63));
+  int32_t open = -1;  // the start of a run that reached the end of the word before
+  for (int32_t k = first; k <= last; ++k) {
+    uint64_t word = row[k];
+    if (word == 0 && open < 0) continue;
+    if (k == first) word &= head;
+    if (k == last) word &= tail;
+    const int32_t base = k * 64;
+    if (open >= 0) {
+      if (word == ~uint64_t{0}) continue;
+      const int32_t end = __builtin_ctzll(~word);
+      *out++ = open, *out++ = base + end;
+      open = -1;
+      word &= ~uint64_t{0} << end;  // the bits below end were the run's
+    }
+    while (word != 0) {
+      const int32_t begin = __builtin_ctzll(word);
+      const uint64_t rest = ~word & (~uint64_t{0} << begin);
+      if (rest == 0) {
+        open = base + begin;
+        break;
+      }
+      const int32_t end = __builtin_ctzll(rest);  // below 64: rest has a bit
+      *out++ = base + begin, *out++ = base + end;
+      word &= ~uint64_t{0} << end;
+    }
+  }
+  if (open >= 0) *out++ = open, *out++ = right;
+  return out;
+}
+
+// The sweep of FlushRestores over area where no stamp drew: each row's runs found first, then
+// kept and copied from the tile's row with no call for each. Returns how many pixels.
+__attribute__((target("avx2"))) uint64_t SweepFromTile(const TileSweep& t, const Rect& area,
+                                                       TVideoForm::DamageList::SweptRuns& swept) {
+  constexpr int32_t kRowsAhead = 2;  // as in FlushRestores
+  uint64_t copied = 0;
+  int32_t tileY = area.Top % t.TileHeight;
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    Pixel* to = t.Work + static_cast<size_t>(y) * t.WorkStride;
+    const Pixel* tileRow = t.Tile + static_cast<size_t>(tileY) * t.TileStride;
+    if (++tileY == t.TileHeight) tileY = 0;
+    const Pixel* ahead = y + kRowsAhead < area.Bottom ? to + kRowsAhead * t.WorkStride : nullptr;
+    KeepRowStart(swept);
+    int32_t* const runs = RowRunsAt(swept, t.MostRuns, t.Runs);
+    const int32_t* end =
+        FindRowRuns(t.Mask + static_cast<size_t>(y) * t.MaskWords, area.Left, area.Right, runs);
+    KeepRowRuns(swept, runs, static_cast<size_t>(end - runs));
+    for (const int32_t* run = runs; run != end; run += 2) {
+      const int32_t start = run[0], stop = run[1];
+      if (ahead != nullptr) PrefetchRunEnds(ahead, start, stop);
+      // In pieces that each end on a tile's edge, as CopyFromTileRow copies them.
+      int32_t from = t.TileWidthMask != 0 ? start & t.TileWidthMask : start % t.TileWidth;
+      for (int32_t x = start; x < stop;) {
+        const int32_t n = std::min(stop - x, 2 * t.TileWidth - from);
+        CopyRestoredRun(to + x, tileRow + from, static_cast<size_t>(n));
+        x += n;
+        from = 0;
+      }
+      copied += static_cast<uint64_t>(stop - start);
+    }
+  }
+  return copied;
+}
+#endif
+
+// The columns of the most runs a row of area can hold (a pair each), and room for them in
+// runs (false when there is no memory for it).
+size_t MostRowRuns(const Rect& area) {
+  return 2 * (static_cast<size_t>(area.Width()) / 2 + 1);
+}
+
+bool TakeRunRoom(std::vector<int32_t>& runs, const Rect& area) {
+  const size_t most = MostRowRuns(area);
+  if (runs.size() >= most) return true;
+  try {
+    runs.resize(most);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 // Whether a stamp drew on a cell that columns start .. end - 1 cross in a row of cells.
@@ -616,6 +767,25 @@ void TVideoForm::FlushRestores() {
   const bool tiled = !t.Tile.IsEmpty();
   DamageList::SweptRuns& swept = d.Swept;
   BeginSwept(swept, area.Top, area.Bottom);
+#if defined(KOBU_SWEEP_AVX2)
+  if (tiled && !t.AnyStamped && HasAvx2() && TakeRunRoom(d.Runs, area)) {
+    const TileSweep sweep{d.Mask.data(),
+                          static_cast<size_t>(d.MaskWords),
+                          WorkBuffer.Row(0),
+                          static_cast<size_t>(WorkBuffer.Width()),
+                          t.Tile.Row(0),
+                          static_cast<size_t>(t.Tile.Width()),
+                          t.Width,
+                          t.Tile.Height(),
+                          (t.Width & (t.Width - 1)) == 0 ? t.Width - 1 : 0,
+                          d.Runs.data(),
+                          MostRowRuns(area)};
+    copied = SweepFromTile(sweep, area, swept);
+    EndSwept(swept, d.MaskHeight, d.Mask.size(), Intersection(d.MaskBounds, area) == d.MaskBounds);
+    Counters.Restored += copied;
+    return;
+  }
+#endif
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
     Pixel* to = WorkBuffer.Row(y);
     const Pixel* from = BackgroundBuffer.Row(y);

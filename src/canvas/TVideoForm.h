@@ -237,7 +237,10 @@ class TVideoForm {
       bool OutOfRoom = false;
       int32_t Top = 0;                  // the first row swept
       size_t Found = 0;                 // runs the sweep found
-      std::vector<int32_t> Runs;        // each run's first column and the one past its last
+      // Each run's first column and the one past its last, in the first Used of Runs: its size
+      // is the room, so that a sweep writes a row's runs in place.
+      std::vector<int32_t> Runs;
+      size_t Used = 0;
       std::vector<uint32_t> RowStarts;  // where each row's runs start in Runs, and the end
     };
     SweptRuns Swept;
