@@ -10,11 +10,17 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KOBU_VIEW_COPY_AVX2 1
+#endif
+
 #include "canvas/TVideoForm.h"
 #include "imagestore/bkbitmap2.h"
 #include "imagestore/bmpkeep.h"
 #include "platform/BitRows.h"
 #include "platform/Checked.h"
+#include "platform/Cpu.h"
 #include "platform/PixelRuns.h"
 #include "platform/Platform.h"
 #include "platform/Surface.h"
@@ -221,6 +227,65 @@ void CopyMarkedRows(TVideoForm& form, const Rect& visible, const Point& shift) {
       [&](int32_t y) { return form.ScreenBuffer.Row(visible.Top + y + shift.Y) + visible.Left + shift.X; });
 }
 
+#if defined(KOBU_VIEW_COPY_AVX2)
+// count pixels onto both to and also, read once; no two runs overlap. Most runs are a
+// sprite's width, a few vector moves copied in place; the rest as CopyPixelRunTwice.
+__attribute__((target("avx2"), always_inline)) inline void CopyRunTwice(Pixel* to, Pixel* also,
+                                                                        const Pixel* from, size_t count) {
+  if (count < 8 || count * sizeof(Pixel) >= kStallingRunBytes)
+    return CopyPixelRunTwice(to, also, from, count);
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8));
+  for (size_t i = 0; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + i), v);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 8), last);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + count - 8), last);
+}
+
+// CopyRestoredRows of the runs the restore sweep kept, each onto both the screen picture and
+// the window, as CopyMarkedRowsOntoWindow copies them on a straight copy (left and top: the
+// view's first column and row there): one function for all rows, with no call for each run.
+// Returns how many pixels.
+__attribute__((target("avx2"))) uint64_t CopySweptOntoBoth(TVideoForm& form, const Rect& visible,
+                                                           int32_t left, int32_t top, Surface& window) {
+  const TVideoForm::ViewCopyMask& m = form.CopyMask;
+  const TVideoForm::DamageList::SweptRuns& swept = form.DamageRects.Swept;
+  const int32_t first = visible.Left + m.Left, last = visible.Left + m.Right;  // the columns copied
+  const auto rows = static_cast<int32_t>(swept.RowStarts.size()) - 1;
+  uint64_t copied = 0;
+  for (int32_t y = m.Top; y < m.Bottom; ++y) {
+    const int32_t row = visible.Top + y - swept.Top;
+    if (row < 0 || row >= rows) continue;
+    const Pixel* from = form.WorkBuffer.Row(visible.Top + y) + visible.Left;
+    Pixel* toScreen = form.ScreenBuffer.Row(top + y) + left;
+    Pixel* toWindow = window.Row(top + y) + left;
+    // As in CopyMarkedRowsOntoWindow: the lines of the rows below are asked for.
+    const bool asks = y + kRowsAhead < m.Bottom;
+    Pixel* screenAhead = asks ? form.ScreenBuffer.Row(top + y + kRowsAhead) + left : nullptr;
+    Pixel* windowAhead = asks ? window.Row(top + y + kRowsAhead) + left : nullptr;
+    const Pixel* fromAhead =
+        asks ? form.WorkBuffer.Row(visible.Top + y + kRowsAhead) + visible.Left : nullptr;
+    for (uint32_t i = swept.RowStarts[row]; i < swept.RowStarts[row + 1]; i += 2) {
+      const int32_t start = std::max(swept.Runs[i], first) - visible.Left;
+      const int32_t end = std::min(swept.Runs[i + 1], last) - visible.Left;
+      if (start >= end) continue;
+      if (asks) {
+        PrefetchRunEnds(screenAhead, start, end);
+        PrefetchRunEnds(windowAhead, start, end);
+        __builtin_prefetch(fromAhead + start);
+        __builtin_prefetch(fromAhead + end - 1);
+      }
+      const auto n = static_cast<size_t>(end - start);
+      CopyRunTwice(toScreen + start, toWindow + start, from + start, n);
+      copied += n;
+    }
+  }
+  return copied;
+}
+#endif
+
 // The same, with the runs that lie wholly inside the window's update area (as marked in
 // TransferMask) put onto the window surface as well, and their marks there cleared. Marks
 // pending in the restore mask are read there.
@@ -263,6 +328,17 @@ void CopyMarkedRowsOntoWindow(TVideoForm& form, const Rect& visible, const Point
       onWindow += n;
     };
   };
+#if defined(KOBU_VIEW_COPY_AVX2)
+  TVideoForm::ViewCopyMask& m = form.CopyMask;
+  if (straight && form.RestoredMarksPending && form.DamageRects.Swept.Valid && HasAvx2()) {
+    const uint64_t copied = CopySweptOntoBoth(form, visible, left, top, window);
+    m.Forget();
+    form.RestoredMarksPending = false;
+    form.Counters.ToScreen += copied;
+    form.WindowCopiedEarly.Copied = copied;
+    return;
+  }
+#endif
   form.Counters.ToScreen += form.RestoredMarksPending ? CopyRestoredRows(form, visible, rowCopier)
                                                       : CopyMaskRows(form.CopyMask, rowCopier);
   form.WindowCopiedEarly.Copied = onWindow;
