@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fixture/ArchiveFixture.h"
+#include "tools/ProgramRun.h"
 
 namespace kobu {
 namespace {
@@ -23,39 +24,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Colours = std::vector<uint32_t>;  // red in the low byte, row by row from the top
 
-struct ToolRun {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // Unprivileged: run as a user that file permissions bind (root gives itself up for "nobody").
-ToolRun RunTool(const std::vector<std::string>& args, bool unprivileged = false) {
-  const std::string out = TempDir() + "/tool.out", err = TempDir() + "/tool.err";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
-    std::vector<char*> argv{const_cast<char*>(KOBU_ARCHIVE_TOOL)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(KOBU_ARCHIVE_TOOL, argv.data());
-    ::_exit(127);
-  }
-  ToolRun run;
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
-  run.Out = Slurp(out);
-  run.Err = Slurp(err);
-  return run;
+ProgramRun RunTool(const std::vector<std::string>& args, bool unprivileged = false) {
+  return RunProgram(KOBU_ARCHIVE_TOOL, args, unprivileged);
 }
 
 bool Exists(const std::string& path) {
@@ -193,9 +164,9 @@ TEST(ArchiveTool, PacksBmpAndPngPicturesIntoOneAtlasWithoutOverlaps) {
   sources[3].Id = "SQUARE.PICTURE";  // only the last extension goes
 
   const std::string base = dir + "/atlas";
-  const ToolRun run = RunTool({"pack", base, dir + "/wide.bmp", dir + "/Tall.BMP", dir + "/dot.png",
-                               dir + "/square.picture.png", "--id", "custom=" + dir + "/any name.bmp",
-                               dir + "/grey.png", dir + "/rgba.png"});
+  const ProgramRun run = RunTool({"pack", base, dir + "/wide.bmp", dir + "/Tall.BMP", dir + "/dot.png",
+                                  dir + "/square.picture.png", "--id", "custom=" + dir + "/any name.bmp",
+                                  dir + "/grey.png", dir + "/rgba.png"});
   ASSERT_EQ(run.Exit, 0) << run.Err;
   const ReadBack pair = ReadPair(base);
   ASSERT_EQ(pair.Entries.size(), sources.size());
@@ -222,7 +193,7 @@ TEST(ArchiveTool, ListsEachIdWithItsRectangle) {
   WriteFileBytes(dir + "/a.bmp", MakeBmp24(3, 2, Pattern(3, 2, 7)));
   WriteFileBytes(dir + "/b.bmp", MakeBmp24(1, 4, Pattern(1, 4, 8)));
   ASSERT_EQ(RunTool({"pack", dir + "/atlas", dir + "/a.bmp", dir + "/b.bmp"}).Exit, 0);
-  const ToolRun run = RunTool({"list", dir + "/atlas"});
+  const ProgramRun run = RunTool({"list", dir + "/atlas"});
   ASSERT_EQ(run.Exit, 0) << run.Err;
   std::ostringstream expected;
   for (const auto& [id, r] : ReadPair(dir + "/atlas").Entries)
@@ -238,8 +209,8 @@ TEST(ArchiveTool, TakesFileNamesThatLookLikeOptionsAfterADoubleDash) {
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(dir.c_str()), 0);
   WriteFileBytes(dir + "/-odd.bmp", MakeBmp24(2, 1, {0xFF, 0xFF00}));
-  const ToolRun refused = RunTool({"pack", dir + "/atlas", "-odd.bmp"});
-  const ToolRun run = RunTool({"pack", dir + "/atlas", "--", "-odd.bmp"});
+  const ProgramRun refused = RunTool({"pack", dir + "/atlas", "-odd.bmp"});
+  const ProgramRun run = RunTool({"pack", dir + "/atlas", "--", "-odd.bmp"});
   EXPECT_EQ(::chdir(previous), 0);
   EXPECT_NE(refused.Exit, 0);
   ASSERT_EQ(run.Exit, 0) << run.Err;
@@ -250,7 +221,7 @@ TEST(ArchiveTool, ListsAnArchiveWrittenByAnotherTool) {
   TestArchive archive("foreign");
   archive.AddSolid("ONE", 2, 2, 0xFF).AddSolid("Two", 3, 1, 0xFF00);
   const std::string base = archive.Write();
-  const ToolRun run = RunTool({"list", base});
+  const ProgramRun run = RunTool({"list", base});
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Out, "ONE\t0\t0\t2\t2\nTwo\t3\t0\t6\t1\n");
 }
@@ -261,7 +232,7 @@ TEST(ArchiveTool, ExtractsOnePictureAsPng) {
   archive.AddSolid("LEFT", 2, 3, 0x0000FF).Add("MIDDLE", 4, 3, pattern).AddSolid("RIGHT", 1, 1, 0xFF0000);
   const std::string base = archive.Write();
   const std::string out = TempDir() + "/middle.png";
-  const ToolRun run = RunTool({"extract", base, "middle", out});  // ids are upper-cased as the engine does
+  const ProgramRun run = RunTool({"extract", base, "middle", out});  // ids are upper-cased as the engine does
   ASSERT_EQ(run.Exit, 0) << run.Err;
   int32_t width = 0, height = 0;
   EXPECT_EQ(ReadPngColours(out, width, height), pattern);
@@ -279,7 +250,7 @@ TEST(ArchiveTool, ExtractRefusesUnknownIdsAndMissingArchives) {
                                                                 {"list", missing},
                                                                 {"extract", base}}) {
     SCOPED_TRACE(args[1] + " " + (args.size() > 2 ? args[2] : ""));
-    const ToolRun run = RunTool(args);
+    const ProgramRun run = RunTool(args);
     EXPECT_NE(run.Exit, 0);
     EXPECT_FALSE(run.Err.empty());
   }
@@ -312,10 +283,10 @@ TEST(ArchiveTool, InspectsAnArchiveItsUserMayOnlyRead) {
   ::chmod(folder.c_str(), 0555);
   const Bytes picture = ReadFileBytes(base + ".bmpbk"), directory = ReadFileBytes(base + ".datbk");
 
-  const ToolRun list = RunTool({"list", base}, true);
+  const ProgramRun list = RunTool({"list", base}, true);
   EXPECT_EQ(list.Exit, 0) << list.Err;
   EXPECT_EQ(list.Out, "PATTERN\t0\t0\t3\t2\nDOT\t4\t0\t5\t1\n");
-  const ToolRun extract = RunTool({"extract", base, "pattern", out + "/pattern.png"}, true);
+  const ProgramRun extract = RunTool({"extract", base, "pattern", out + "/pattern.png"}, true);
   EXPECT_EQ(extract.Exit, 0) << extract.Err;
   int32_t width = 0, height = 0;
   EXPECT_EQ(ReadPngColours(out + "/pattern.png", width, height), pattern);
@@ -366,7 +337,7 @@ TEST(ArchiveTool, RefusesBadInputWithoutWritingAnything) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const ToolRun run = RunTool(c.Args);
+    const ProgramRun run = RunTool(c.Args);
     EXPECT_NE(run.Exit, 0);
     EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
     EXPECT_FALSE(Exists(base + ".bmpbk"));
@@ -386,7 +357,7 @@ TEST(ArchiveTool, ReplacesAnExistingPairOnlyWithForce) {
   ASSERT_EQ(RunTool({"pack", base, first}).Exit, 0);
   const Bytes picture = ReadFileBytes(base + ".bmpbk"), directory = ReadFileBytes(base + ".datbk");
 
-  const ToolRun refused = RunTool({"pack", base, second});
+  const ProgramRun refused = RunTool({"pack", base, second});
   EXPECT_NE(refused.Exit, 0);
   EXPECT_NE(refused.Err.find("--force"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(base + ".bmpbk"), picture);
@@ -414,7 +385,7 @@ TEST(ArchiveTool, LeavesAPairThatAKeeperHolds) {
   const int held = ::open((base + ".datbk").c_str(), O_RDWR);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  const ToolRun run = RunTool({"pack", "--force", base, file, "--id", "MORE=" + file});
+  const ProgramRun run = RunTool({"pack", "--force", base, file, "--id", "MORE=" + file});
   ::close(held);
   EXPECT_NE(run.Exit, 0);
   EXPECT_NE(run.Err.find("in use"), std::string::npos) << run.Err;

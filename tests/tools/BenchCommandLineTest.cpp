@@ -12,42 +12,10 @@
 #include <vector>
 
 #include "fixture/ArchiveFixture.h"
+#include "tools/ProgramRun.h"
 
 namespace kobu {
 namespace {
-
-struct ProgramRun {
-  int Exit = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-ProgramRun RunProgram(const char* program, const std::vector<std::string>& args) {
-  const std::string out = TempDir() + "/bench.out", err = TempDir() + "/bench.err";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program, argv.data());
-    ::_exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
-  run.Out = Slurp(out);
-  run.Err = Slurp(err);
-  return run;
-}
 
 TEST(BenchCommandLine, WhatTheProgramsCannotFollowIsRefusedWithTheirUsage) {
   const std::string folder = TempDir() + "/bench-scenes";
