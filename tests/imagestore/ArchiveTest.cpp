@@ -561,22 +561,29 @@ TEST_F(ArchiveTest, SwitchingSavesOnlyWhenThePathDiffersExactly) {
   EXPECT_EQ(ImageArchive->AtlasWidth(), 10);  // a new placeholder pair
 }
 
+// Makes folder, with no archive pair in it, the current folder; returns the one before, or
+// nothing when it cannot.
+std::string EnterFolderWithoutPair(const std::string& folder) {
+  ::mkdir(folder.c_str(), 0755);
+  char previous[4096];
+  if (::getcwd(previous, sizeof previous) == nullptr || ::chdir(folder.c_str()) != 0) return {};
+  ::unlink(".bmpbk");
+  ::unlink(".datbk");
+  return previous;
+}
+
 TEST_F(ArchiveTest, AnEmptyPathOpensFilesInTheCurrentFolder) {
   SwitchImageArchive("");  // none open and an empty path: nothing happens
   EXPECT_EQ(ImageArchive, nullptr);
 
   const std::string folder = TempDir() + "/current";
-  ::mkdir(folder.c_str(), 0755);
-  char previous[4096];
-  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(::chdir(folder.c_str()), 0);
-  ::unlink(".bmpbk");
-  ::unlink(".datbk");
+  const std::string previous = EnterFolderWithoutPair(folder);
+  ASSERT_FALSE(previous.empty());
   SwitchImageArchive(FreshBase("beforeempty"));
   SwitchImageArchive("");
   const bool created = Exists(folder + "/.bmpbk") && Exists(folder + "/.datbk");
   ImageArchive.reset();
-  ASSERT_EQ(::chdir(previous), 0);
+  ASSERT_EQ(::chdir(previous.c_str()), 0);
   EXPECT_TRUE(created);
 }
 
@@ -589,13 +596,8 @@ TEST_F(ArchiveTest, AnEmptyPathSavesAndClosesTheOpenArchive) {
   ASSERT_TRUE(ImageArchive->Loaded());
   ImageArchive->AtlasCanvas()->SetPixel(2, 1, MakePixel(4, 5, 6));
 
-  const std::string folder = TempDir() + "/current-saved";
-  ::mkdir(folder.c_str(), 0755);
-  char previous[4096];
-  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(::chdir(folder.c_str()), 0);
-  ::unlink(".bmpbk");
-  ::unlink(".datbk");
+  const std::string previous = EnterFolderWithoutPair(TempDir() + "/current-saved");
+  ASSERT_FALSE(previous.empty());
   SwitchImageArchive("");
   const std::string opened = ImageArchive ? ImageArchive->BasePath() : "(none)";
   bool oldPairFree = false;
@@ -605,7 +607,7 @@ TEST_F(ArchiveTest, AnEmptyPathSavesAndClosesTheOpenArchive) {
   } catch (const EngineError&) {
   }
   ImageArchive.reset();
-  ASSERT_EQ(::chdir(previous), 0);
+  ASSERT_EQ(::chdir(previous.c_str()), 0);
 
   EXPECT_EQ(opened, "");
   EXPECT_EQ(PictureInFile(base + ".bmpbk").GetPixel(2, 1), MakePixel(4, 5, 6)) << "not written back";
