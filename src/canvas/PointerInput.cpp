@@ -135,6 +135,7 @@ void TVideoForm::FormMouseDown(MouseButton button, int32_t shift, int32_t x, int
   PointerButtons = 0;
   if (button == MouseButton::Left) PointerButtons = hfLeftButton;
   if (button == MouseButton::Right) PointerButtons = hfRightButton;
+  UnseenPressButtons = PointerButtons;
 
   const int32_t tracked = TrackPopups();
   if (Killed) return;
@@ -158,6 +159,8 @@ void TVideoForm::FormMouseUp(MouseButton button, int32_t /*shift*/, int32_t /*x*
 
 void TVideoForm::HoverControls() {
   if (!IsForegroundWindow(GetWindow())) return;
+  const int32_t buttons = PointerButtons | UnseenPressButtons;
+  UnseenPressButtons = 0;
   for (int32_t id = 1; id <= std::min(Controls.HighestControl, kControlCount); ++id) {
     TControlRow& row = Controls.Rows[id];
     if (row.Id == 0 || !HasHandler(row)) continue;
@@ -165,10 +168,10 @@ void TVideoForm::HoverControls() {
       // Marked before the call: a handler that kills its area and makes another in the row
       // leaves the new area unmarked, and it is never told of a leave it was not over for.
       row.PointerOver = 1;
-      CallAreaHandler(*this, id, PointerButtons | hfOver, true);
+      CallAreaHandler(*this, id, buttons | hfOver, true);
     } else if (row.PointerOver) {
       row.PointerOver = 0;
-      CallAreaHandler(*this, id, PointerButtons | hfGone, false);
+      CallAreaHandler(*this, id, buttons | hfGone, false);
     } else {
       continue;
     }

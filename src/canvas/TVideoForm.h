@@ -357,6 +357,9 @@ class TVideoForm {
   Rect FrameRects[2];  // working space of RenderFrame
   Point PointerPos{-65535, -65535};
   int32_t PointerButtons = 0;
+  // The button word of a press no hover pass has seen yet: a press released before the next
+  // pass still reaches the hot areas once, so a quick click between two frames is not lost.
+  int32_t UnseenPressButtons = 0;
   std::unique_ptr<TBitmap2> BackgroundPicture;
   std::unique_ptr<TBitmap2> FramePicture;
   Bitmap BackgroundBuffer;

@@ -26,7 +26,7 @@ constexpr int32_t kLeft = 20, kTop = 40;  // the button's rectangle: (20, 40, 30
 constexpr int32_t kOverX = 25, kOverY = 44;
 constexpr int32_t kOffX = 60, kOffY = 90;
 
-enum class Act { Rest, MoveOver, MoveOff, Press, Release };
+enum class Act { Rest, MoveOver, MoveOff, Press, Release, Click };
 
 struct Step {
   Act Action;
@@ -54,6 +54,10 @@ class ButtonTest : public ControlScene {
         KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, kOverX, kOverY);
         break;
       case Act::Release:
+        KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, kOverX, kOverY);
+        break;
+      case Act::Click:  // pressed and released before the next frame
+        KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, kOverX, kOverY);
         KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, kOverX, kOverY);
         break;
     }
@@ -116,6 +120,13 @@ TEST_F(ButtonTest, OnePressAndReleaseClicksOnceWhateverThePressFrames) {
                     {Act::Release, 4, 2},
                     {Act::Rest, 3, 2},
                     {Act::Rest, 2, 2},
+                    {Act::Rest, 1, 2},
+                    {Act::Rest, 1, 2}})},
+      {"BUTTON3",  // quick clicks, each pressed and released between two frames
+       WithHoverIn({{Act::Click, 2, 0},
+                    {Act::Rest, 1, 1},
+                    {Act::Rest, 1, 1},
+                    {Act::Click, 2, 1},
                     {Act::Rest, 1, 2},
                     {Act::Rest, 1, 2}})},
   };

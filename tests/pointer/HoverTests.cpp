@@ -105,6 +105,40 @@ TEST_F(HoverTest, HandlersSeeTheButtonWord) {
   EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Gone(canvas_, id, hfLeftButton)});
 }
 
+// A quick click, pressed and released between two frames, as a tap on a touchpad gives it: the
+// next pass still reports the button once, then the pass after it reports it released.
+TEST_F(HoverTest, AClickBetweenTwoFramesReachesTheHandlerOnce) {
+  struct Case {
+    int32_t Button, Shift;
+    int32_t Buttons;  // the word the pass after the click reports
+  };
+  const Case cases[] = {
+      {KOBU_BUTTON_LEFT, KOBU_LEFT, hfLeftButton},
+      {KOBU_BUTTON_RIGHT, KOBU_RIGHT, hfRightButton},
+      {KOBU_BUTTON_MIDDLE, KOBU_MIDDLE, 0},
+  };
+  const int32_t id = AddHotArea(10, 30, 20, 10);
+  Move(15, 35);
+  Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "button " << c.Button);
+    ASSERT_EQ(KobuHeadless_PostMouseDown(canvas_, c.Button, c.Shift, 15, 35), 0);
+    ASSERT_EQ(KobuHeadless_PostMouseUp(canvas_, c.Button, 0, 15, 35), 0);
+    Log().Areas.clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(Log().Areas,
+              (std::vector<AreaCall>{Over(canvas_, id, 15, 35, c.Buttons), Over(canvas_, id, 15, 35)}));
+  }
+  // Clicked over the area and moved off before the next frame: the leave carries the click.
+  ASSERT_EQ(KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, 15, 35), 0);
+  ASSERT_EQ(KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, 15, 35), 0);
+  Log().Areas.clear();
+  Move(15, 50);
+  Frame();
+  EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Gone(canvas_, id, hfLeftButton)});
+}
+
 TEST_F(HoverTest, NothingIsCalledWhileTheWindowIsNotInFront) {
   const int32_t id = AddHotArea(10, 30, 20, 10);
   ASSERT_EQ(KobuHeadless_SetForeground(0), 0);
