@@ -435,6 +435,7 @@ void EndSwept(TVideoForm::DamageList::SweptRuns& s, int32_t maskRows, size_t mas
   }
 }
 
+#if defined(KOBU_SWEEP_AVX2)
 // Where a sweep finds the runs of a row that may hold most of them (pairs of columns): in
 // place in the kept runs while they have room, else in spare.
 int32_t* RowRunsAt(TVideoForm::DamageList::SweptRuns& s, size_t most, int32_t* spare) {
@@ -456,7 +457,6 @@ void KeepRowRuns(TVideoForm::DamageList::SweptRuns& s, const int32_t* runs, size
   s.Used += count;
 }
 
-#if defined(KOBU_SWEEP_AVX2)
 // count pixels from one row onto another (the runs do not overlap): the runs of a restore are
 // mostly a sprite's width, a few vector moves copied in place; longer ones as CopyPixelRun.
 __attribute__((target("avx2"), always_inline)) inline void CopyRestoredRun(Pixel* to, const Pixel* from,
@@ -558,7 +558,6 @@ __attribute__((target("avx2"))) uint64_t SweepFromTile(const TileSweep& t, const
   }
   return copied;
 }
-#endif
 
 // The columns of the most runs a row of area can hold (a pair each), and room for them in
 // runs (false when there is no memory for it).
@@ -576,6 +575,7 @@ bool TakeRunRoom(std::vector<int32_t>& runs, const Rect& area) {
   }
   return true;
 }
+#endif
 
 // Whether a stamp drew on a cell that columns start .. end - 1 cross in a row of cells.
 bool StampedBetween(const uint8_t* cells, int32_t start, int32_t end) {
