@@ -6,6 +6,7 @@
 // reads its rows afresh by index and stops once the canvas was killed.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "canvas/TVideoForm.h"
 #include "platform/Checked.h"
@@ -29,8 +30,7 @@ int32_t PressFlags(MouseButton button, int32_t shift) {
 
 // Bounds are right- and bottom-exclusive here as everywhere, so of two areas side by side
 // only one is under the pointer.
-bool PointerOverArea(const TVideoForm& form, const TControlRow& row) {
-  const Point& p = form.PointerPos;
+bool AreaHolds(const TVideoForm& form, const TControlRow& row, const Point& p) {
   if (!row.Bounds.Contains(p.X, p.Y)) return false;
   return !(form.ViewOutline && form.ViewOutline->Contains(p.X, p.Y));
 }
@@ -136,6 +136,7 @@ void TVideoForm::FormMouseDown(MouseButton button, int32_t shift, int32_t x, int
   if (button == MouseButton::Left) PointerButtons = hfLeftButton;
   if (button == MouseButton::Right) PointerButtons = hfRightButton;
   UnseenPressButtons = PointerButtons;
+  UnseenPressPos = PointerPos;
 
   const int32_t tracked = TrackPopups();
   if (Killed) return;
@@ -158,13 +159,17 @@ void TVideoForm::FormMouseUp(MouseButton button, int32_t /*shift*/, int32_t /*x*
 }
 
 void TVideoForm::HoverControls() {
+  // An unseen press is news to this pass only, also when the window is in the background, and
+  // only to the areas it was made on: an area the pointer reaches after the release was never
+  // pressed.
+  const int32_t unseen = std::exchange(UnseenPressButtons, 0);
   if (!IsForegroundWindow(GetWindow())) return;
-  const int32_t buttons = PointerButtons | UnseenPressButtons;
-  UnseenPressButtons = 0;
   for (int32_t id = 1; id <= std::min(Controls.HighestControl, kControlCount); ++id) {
     TControlRow& row = Controls.Rows[id];
     if (row.Id == 0 || !HasHandler(row)) continue;
-    if (PointerOverArea(*this, row)) {
+    const int32_t buttons =
+        PointerButtons | (unseen != 0 && AreaHolds(*this, row, UnseenPressPos) ? unseen : 0);
+    if (AreaHolds(*this, row, PointerPos)) {
       // Marked before the call: a handler that kills its area and makes another in the row
       // leaves the new area unmarked, and it is never told of a leave it was not over for.
       row.PointerOver = 1;

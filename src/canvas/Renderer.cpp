@@ -865,7 +865,13 @@ void PointerRest(TVideoForm& form) {
   if (form.RedrawFlags & rfPointerRested) {
     const Point p = ScreenCursorPos();
     const Rect r = form.GetWindow().ScreenRect();
-    if (r.Left < p.X && p.X < r.Right && r.Top < p.Y && p.Y < r.Bottom) form.HoverControls();
+    if (r.Left < p.X && p.X < r.Right && r.Top < p.Y && p.Y < r.Bottom) {
+      form.HoverControls();
+    } else {
+      // This frame's pass is skipped with the pointer away: a press it would have reported
+      // is not news when the pointer comes back.
+      form.UnseenPressButtons = 0;
+    }
   }
   form.RedrawFlags |= rfPointerRested;
 }

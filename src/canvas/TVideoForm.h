@@ -360,6 +360,7 @@ class TVideoForm {
   // The button word of a press no hover pass has seen yet: a press released before the next
   // pass still reaches the hot areas once, so a quick click between two frames is not lost.
   int32_t UnseenPressButtons = 0;
+  Point UnseenPressPos{-65535, -65535};  // where that press was made
   std::unique_ptr<TBitmap2> BackgroundPicture;
   std::unique_ptr<TBitmap2> FramePicture;
   Bitmap BackgroundBuffer;

@@ -176,6 +176,44 @@ TEST_F(ButtonTest, APressTakenOffTheButtonIsNoClick) {
                    {Act::Rest, 1, 0}}));
 }
 
+// A click made elsewhere and the move onto the button, all between two frames: the button was
+// never pressed, so it shows its hover frame and is not clicked.
+TEST_F(ButtonTest, AClickElsewhereBeforeThePointerComesOverIsNoClick) {
+  struct Case {
+    const char* Name;
+    int32_t X, Y;  // where the click is made
+  };
+  const Case cases[] = {
+      {"on the bare frame", kOffX, kOffY},
+      {"in the view", 130, 50},
+      {"on another button", 60, kTop + 4},
+  };
+  // One hover frame: a strip on a press frame steps back over the hover frame with a click.
+  const TControlInfo button = ButtonInfo(kLeft, kTop, "BUTTON3", 1, RecordClick);
+  ASSERT_EQ(Kobu_ControlCreate(canvas_, &button), 1);
+  const TControlInfo other = ButtonInfo(55, kTop, "BUTTON3", 1, nullptr);
+  ASSERT_EQ(Kobu_ControlCreate(canvas_, &other), 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gClicks.clear();
+    KobuHeadless_PostMouseMove(canvas_, c.X, c.Y, 0);
+    Frame();
+    Frame();
+    KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, c.X, c.Y);
+    KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, c.X, c.Y);
+    KobuHeadless_PostMouseMove(canvas_, kOverX, kOverY, 0);
+    for (int32_t frame = 0; frame < 4; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      Frame();
+      EXPECT_TRUE(ShowsStripFrame(kLeft, kTop, kLeft + 10, kTop + 8, ButtonColours()[0]));
+    }
+    EXPECT_TRUE(gClicks.empty());
+    Do(Act::MoveOff);
+    Frame();
+    Frame();
+  }
+}
+
 TEST_F(ButtonTest, ButtonsWithoutOnClickAnimateAlike) {
   const TControlInfo button = ButtonInfo(kLeft, kTop, "BUTTON3", 2, nullptr);
   ASSERT_EQ(Kobu_ControlCreate(canvas_, &button), 1);

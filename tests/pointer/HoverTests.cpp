@@ -139,6 +139,68 @@ TEST_F(HoverTest, AClickBetweenTwoFramesReachesTheHandlerOnce) {
   EXPECT_EQ(Log().Areas, std::vector<AreaCall>{Gone(canvas_, id, hfLeftButton)});
 }
 
+// A click released before any pass saw it is news only where it was made and only to the pass
+// that follows it: an area the pointer reaches afterwards, or a pass after the window was in
+// the background or the pointer outside it, hears of no button.
+TEST_F(HoverTest, AClickBetweenTwoFramesStaysWhereAndWhenItWasMade) {
+  enum class Then { MoveToOther, Background, OutOfTheWindow };
+  struct Case {
+    const char* Name;
+    int32_t PressX, PressY;  // where the click is made; the pointer moves there first
+    Then After;
+    int32_t CallX, CallY;  // where the pointer is at the pass looked at
+  };
+  const Case cases[] = {
+      {"clicked on one area, moved onto the next", 15, 35, Then::MoveToOther, 45, 35},
+      {"clicked on the bare frame, moved onto an area", 5, 60, Then::MoveToOther, 45, 35},
+      {"clicked in the view, moved onto an area", 100, 50, Then::MoveToOther, 45, 35},
+      {"clicked on an area, the window in the background", 15, 35, Then::Background, 15, 35},
+      {"clicked on an area, the pointer out of the window", 15, 35, Then::OutOfTheWindow, 15, 35},
+  };
+  const int32_t first = AddHotArea(10, 30, 20, 10);   // (10, 30, 30, 40)
+  const int32_t second = AddHotArea(40, 30, 20, 10);  // (40, 30, 60, 40)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Move(c.PressX, c.PressY);
+    Frame();
+    Frame();
+    ASSERT_EQ(KobuHeadless_PostMouseDown(canvas_, KOBU_BUTTON_LEFT, KOBU_LEFT, c.PressX, c.PressY), 0);
+    ASSERT_EQ(KobuHeadless_PostMouseUp(canvas_, KOBU_BUTTON_LEFT, 0, c.PressX, c.PressY), 0);
+    switch (c.After) {
+      case Then::MoveToOther:
+        KobuPlatform_ProcessMessages();
+        Log().Areas.clear();
+        Move(c.CallX, c.CallY);
+        break;
+      case Then::Background:
+        ASSERT_EQ(KobuHeadless_SetForeground(0), 0);
+        Frame();
+        Frame();
+        ASSERT_EQ(KobuHeadless_SetForeground(canvas_), 0);
+        Log().Areas.clear();
+        Frame();
+        break;
+      case Then::OutOfTheWindow:
+        ASSERT_EQ(KobuHeadless_PostMouseMove(canvas_, -5, c.PressY, 0), 0);  // no window there
+        Frame();
+        Frame();
+        Log().Areas.clear();
+        Move(c.CallX, c.CallY);
+        break;
+    }
+    const int32_t over = c.CallX < 30 ? first : second;
+    std::vector<AreaCall> expected;
+    // The area clicked on and left by the move: its leave carries the click.
+    if (c.After == Then::MoveToOther && c.PressX < 30 && c.PressY < 40)
+      expected.push_back(Gone(canvas_, first, hfLeftButton));
+    expected.push_back(Over(canvas_, over, c.CallX, c.CallY));
+    EXPECT_EQ(Log().Areas, expected);
+    Move(5, 60);
+    Frame();
+    Frame();
+  }
+}
+
 TEST_F(HoverTest, NothingIsCalledWhileTheWindowIsNotInFront) {
   const int32_t id = AddHotArea(10, 30, 20, 10);
   ASSERT_EQ(KobuHeadless_SetForeground(0), 0);
