@@ -1,6 +1,8 @@
 // Every malloc, calloc and realloc of the program, the libraries it loads included (pixman
 // takes its region memory with malloc, operator new ends there too), goes through here and is
 // counted: the benchmark's own definitions take the place of the C library's, which they call.
+// Under AddressSanitizer, whose allocator must see every allocation, its malloc hook counts
+// them instead.
 #include "AllocationCount.h"
 
 #include <execinfo.h>
@@ -45,6 +47,25 @@ void TraceAllocations(bool on) {
 }
 }  // namespace kobu::peers
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KOBU_BENCH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOBU_BENCH_ASAN 1
+#endif
+#endif
+
+#ifdef KOBU_BENCH_ASAN
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+
+namespace {
+void CountHooked(const volatile void*, std::size_t) {
+  Count();
+}
+[[maybe_unused]] const int hooked = __sanitizer_install_malloc_and_free_hooks(CountHooked, nullptr);
+}  // namespace
+#else
 extern "C" {
 
 void* malloc(std::size_t size) {
@@ -63,3 +84,4 @@ void* realloc(void* p, std::size_t size) {
 }
 
 }  // extern "C"
+#endif

@@ -17,7 +17,9 @@
 #endif
 #endif
 #ifdef KOBU_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's runtime answers for the heap in use; declared here, as not every compiler
+// ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace kobu::model {
