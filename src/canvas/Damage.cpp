@@ -345,12 +345,8 @@ inline void RestoreReachedNarrowly(TVideoForm& form, int32_t id) {
   const Rect box = ObjectBox(row);
   objects.States[id] |= ObjectTable::kDirty;  // live and clean: it was queued
   ++objects.DirtyObjects;
-  TLayerRow& layer = objects.Layers[row.Layer];
-  layer.Dirty = true;
-  if (row.ListedDirtyIn != row.Layer) {
-    layer.DirtyObjects.push_back(id);
-    row.ListedDirtyIn = row.Layer;
-  }
+  objects.Layers[row.Layer].Dirty = true;
+  objects.ListDirty(id, row);
   if (box.IsEmpty()) return;
   TVideoForm::DamageList& d = form.DamageRects;
   if (d.Saturated) {

@@ -561,7 +561,7 @@ void TVideoForm::MarkObjectDirty(int32_t n) {
   TObjectRow& row = Objects.Rows[n];
   Objects.SetDirty(n, true);
   Objects.Layers[row.Layer].Dirty = true;
-  Objects.ListDirty(n);
+  Objects.ListDirty(n, row);
   RedrawFlags |= rfObjects;
 }
 

@@ -448,9 +448,9 @@ struct ObjectTable {
   TObjectRow& Row(int32_t n) { return Rows[n]; }
   const TObjectRow& Row(int32_t n) const { return Rows[n]; }
 
-  // Lists object n among the dirty objects of its layer, unless it is listed there already.
-  void ListDirty(int32_t n) {
-    TObjectRow& row = Rows[n];
+  // Lists object n, of row, among the dirty objects of its layer, unless it is listed there
+  // already.
+  void ListDirty(int32_t n, TObjectRow& row) {
     if (row.ListedDirtyIn == row.Layer) return;
     Layers[row.Layer].DirtyObjects.push_back(n);
     row.ListedDirtyIn = row.Layer;
