@@ -8,7 +8,9 @@
 // (already restored, not drawn since) is never restored or entered again. The rectangles are
 // filed by place, so a restore looks only at the damage near it.
 #include <algorithm>
+#include <cstddef>
 #include <new>
+#include <tuple>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -254,12 +256,17 @@ void ClearMask(TVideoForm& form) {
   d.MaskBounds = Rect{};
 }
 
-// The rectangles of the union of rects[first, last): the same pixels.
-std::vector<Rect> UnionRects(const std::vector<Rect>& rects, size_t first, size_t last) {
-  std::vector<Region> parts;
-  parts.reserve(last - first);
-  for (size_t i = first; i < last; ++i) parts.emplace_back(rects[i]);
-  return TVideoForm::UniteAll(std::move(parts)).Rects();
+// The distinct rectangles of rects[first, last): the same pixels, in no more rectangles. Not
+// the rectangles of their union: boxes that cross one another, thin upright ones over thin flat
+// ones, cover a grid of far more pieces than there are boxes, and the list would take many
+// times the memory it was folded to save.
+std::vector<Rect> DistinctRects(const std::vector<Rect>& rects, size_t first, size_t last) {
+  std::vector<Rect> distinct(rects.begin() + static_cast<std::ptrdiff_t>(first),
+                             rects.begin() + static_cast<std::ptrdiff_t>(last));
+  const auto key = [](const Rect& r) { return std::tie(r.Left, r.Top, r.Right, r.Bottom); };
+  std::sort(distinct.begin(), distinct.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  return distinct;
 }
 
 size_t NextFold(size_t length) {
@@ -270,9 +277,9 @@ size_t NextFold(size_t length) {
 // window marks are still to come. Restores through the mask are filed in no cells.
 [[gnu::noinline]] void FoldMaskedDamage(TVideoForm::DamageList& d) {
   const size_t before = std::min(d.RectsBeforeTransfer, d.Rects.size());
-  std::vector<Rect> folded = UnionRects(d.Rects, 0, before);
+  std::vector<Rect> folded = DistinctRects(d.Rects, 0, before);
   d.RectsBeforeTransfer = folded.size();
-  const std::vector<Rect> after = UnionRects(d.Rects, before, d.Rects.size());
+  const std::vector<Rect> after = DistinctRects(d.Rects, before, d.Rects.size());
   folded.insert(folded.end(), after.begin(), after.end());
   d.Rects = std::move(folded);
   d.RectsFoldAt = NextFold(d.Rects.size());
@@ -703,7 +710,7 @@ void TVideoForm::MarkChangedArea(const Rect& box) {
   DamageRects.Unpainted.push_back(box);
   std::vector<Rect>& unpainted = DamageRects.Unpainted;
   if (unpainted.size() >= DamageRects.UnpaintedFoldAt) {
-    unpainted = UnionRects(unpainted, 0, unpainted.size());
+    unpainted = DistinctRects(unpainted, 0, unpainted.size());
     DamageRects.UnpaintedFoldAt = NextFold(unpainted.size());
   }
 }

@@ -412,3 +412,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kobu::model
+
+namespace kobu::model {
+namespace {
+
+// Changes whose boxes cross one another, on a hidden canvas that is not current: the damage
+// waiting for its next frame must take no more memory than the changes themselves would. Thin
+// upright boxes crossed by thin flat ones cover a grid whose pieces far outnumber the boxes.
+struct CrossingCase {
+  const char* Name;
+  int32_t Upright, Flat;  // how many of each, a pixel wide or high, two pixels apart
+  int32_t Rounds;         // each box made and killed this many times
+};
+
+TEST_F(SceneTest, CrossingChangesWithoutFramesKeepTheirMemorySmall) {
+  const CrossingCase cases[] = {
+      {"as many upright boxes as flat ones", 2048, 2048, 4},
+      {"more upright boxes than flat ones", 4096, 1024, 4},
+  };
+  StartCanvas();
+  ASSERT_TRUE(Frame());
+  TCanvasProperties record = setup_.Record();
+  const KobuCanvas front = CreateCanvasOrFail(record);
+  ASSERT_EQ(Kobu_CanvasSwitch(front), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas_, csHide), 0);
+  for (const CrossingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t before = HeapBytesInUse();
+    size_t most = before;
+    for (int32_t round = 0; round < c.Rounds; ++round) {
+      for (int32_t i = 0; i < c.Upright; ++i) Kill(Create("RED", 2 * i, 0, 1, 2 * c.Flat));
+      for (int32_t j = 0; j < c.Flat; ++j) Kill(Create("RED", 0, 2 * j, 2 * c.Upright, 1));
+      most = std::max(most, HeapBytesInUse());
+    }
+    // Each change could be listed by its own box in 16 bytes, and a few times over.
+    const size_t changes = static_cast<size_t>(c.Rounds) * (c.Upright + c.Flat) * 2;
+    EXPECT_LT(most - before, changes * 16 * 8 + 1024 * 1024)
+        << "the heap grew by " << (most - before) << " bytes in " << changes << " changes";
+  }
+  ASSERT_EQ(Kobu_CanvasSwitch(canvas_), 0);
+  ASSERT_EQ(Kobu_CanvasSetState(canvas_, csShow), 0);
+  EXPECT_TRUE(Frame());
+}
+
+}  // namespace
+}  // namespace kobu::model
