@@ -256,17 +256,22 @@ void ClearMask(TVideoForm& form) {
   d.MaskBounds = Rect{};
 }
 
-// The distinct rectangles of rects[first, last): the same pixels, in no more rectangles. Not
-// the rectangles of their union: boxes that cross one another, thin upright ones over thin flat
-// ones, cover a grid of far more pieces than there are boxes, and the list would take many
-// times the memory it was folded to save.
-std::vector<Rect> DistinctRects(const std::vector<Rect>& rects, size_t first, size_t last) {
+// The pixels of rects[first, last) in as few rectangles as this finds: the rectangles of their
+// union where those are fewer than the distinct rectangles, else the distinct ones. Boxes that
+// cross one another, thin upright ones over thin flat ones, cover a grid of far more pieces than
+// there are boxes, where boxes that lie over one another (an object moved a little at a time,
+// made and killed in one place) unite into a few.
+std::vector<Rect> CompactRects(const std::vector<Rect>& rects, size_t first, size_t last) {
   std::vector<Rect> distinct(rects.begin() + static_cast<std::ptrdiff_t>(first),
                              rects.begin() + static_cast<std::ptrdiff_t>(last));
   const auto key = [](const Rect& r) { return std::tie(r.Left, r.Top, r.Right, r.Bottom); };
   std::sort(distinct.begin(), distinct.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  return distinct;
+  std::vector<Region> parts;
+  parts.reserve(distinct.size());
+  for (const Rect& r : distinct) parts.emplace_back(r);
+  std::vector<Rect> united = TVideoForm::UniteAll(std::move(parts)).Rects();
+  return united.size() < distinct.size() ? united : distinct;
 }
 
 size_t NextFold(size_t length) {
@@ -277,9 +282,9 @@ size_t NextFold(size_t length) {
 // window marks are still to come. Restores through the mask are filed in no cells.
 [[gnu::noinline]] void FoldMaskedDamage(TVideoForm::DamageList& d) {
   const size_t before = std::min(d.RectsBeforeTransfer, d.Rects.size());
-  std::vector<Rect> folded = DistinctRects(d.Rects, 0, before);
+  std::vector<Rect> folded = CompactRects(d.Rects, 0, before);
   d.RectsBeforeTransfer = folded.size();
-  const std::vector<Rect> after = DistinctRects(d.Rects, before, d.Rects.size());
+  const std::vector<Rect> after = CompactRects(d.Rects, before, d.Rects.size());
   folded.insert(folded.end(), after.begin(), after.end());
   d.Rects = std::move(folded);
   d.RectsFoldAt = NextFold(d.Rects.size());
@@ -710,7 +715,7 @@ void TVideoForm::MarkChangedArea(const Rect& box) {
   DamageRects.Unpainted.push_back(box);
   std::vector<Rect>& unpainted = DamageRects.Unpainted;
   if (unpainted.size() >= DamageRects.UnpaintedFoldAt) {
-    unpainted = DistinctRects(unpainted, 0, unpainted.size());
+    unpainted = CompactRects(unpainted, 0, unpainted.size());
     DamageRects.UnpaintedFoldAt = NextFold(unpainted.size());
   }
 }

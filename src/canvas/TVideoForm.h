@@ -266,7 +266,7 @@ class TVideoForm {
     std::vector<Rect> Unpainted;
     // Restores through the mask list their rectangles with no limit on their number, and so
     // does MarkChangedArea; on a canvas that gets no frame the lists would grow with every
-    // change. At these lengths each keeps one of equal rectangles (the same pixels).
+    // change. At these lengths they are put in fewer rectangles (the same pixels).
     static constexpr size_t kFoldLength = 16384;
     size_t RectsFoldAt = kFoldLength, UnpaintedFoldAt = kFoldLength;
   };

@@ -337,7 +337,13 @@ size_t HeapBytesInUse() {
 // time: the engine's memory must not grow with the number of changes. The heap is read after
 // every round of changes; the least of a stretch of rounds early on and of the same stretch at
 // the end must be about the same (lists that fill and are cut come back to where they were).
-enum class Churn { MadeAndKilledInOnePlace, MadeAndKilledInManyPlaces, MovedToAndFro, MovedBetweenLayers };
+enum class Churn {
+  MadeAndKilledInOnePlace,
+  MadeAndKilledInManyPlaces,
+  MovedToAndFro,
+  MovedOnAndOn,
+  MovedBetweenLayers
+};
 
 struct ChurnCase {
   const char* Name;
@@ -380,6 +386,9 @@ TEST_P(ChangesWithoutFrames, KeepTheMemoryTheyTake) {
         case Churn::MovedToAndFro:
           Move(mover, 12 + step % 2, 10 + step % 3);
           break;
+        case Churn::MovedOnAndOn:  // a pixel at a time, never to the same place twice
+          Move(mover, step % 400, step / 400);
+          break;
         case Churn::MovedBetweenLayers:
           SetLayer(mover, 2 + step % 2);
           break;
@@ -407,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChurnCase{"AnObjectMadeAndKilledInOnePlace", Churn::MadeAndKilledInOnePlace, 1000},
                       ChurnCase{"ObjectsMadeAndKilledInManyPlaces", Churn::MadeAndKilledInManyPlaces, 1000},
                       ChurnCase{"AnObjectMovedToAndFro", Churn::MovedToAndFro, 3000},
+                      ChurnCase{"AnObjectMovedOnAndOn", Churn::MovedOnAndOn, 3000},
                       ChurnCase{"AnObjectMovedBetweenTwoLayers", Churn::MovedBetweenLayers, 5000}),
     [](const ::testing::TestParamInfo<ChurnCase>& info) { return info.param.Name; });
 
