@@ -256,8 +256,9 @@ void ClearMask(TVideoForm& form) {
   d.MaskBounds = Rect{};
 }
 
-// The pixels of rects[first, last) in as few rectangles as this finds: the rectangles of their
-// union where those are fewer than the distinct rectangles, else the distinct ones. Boxes that
+// The pixels of rects[first, last) in fewer rectangles: the distinct ones where they are half
+// of them or fewer or where they do not pile up, else the rectangles of their union where those
+// are fewer still. Boxes that
 // cross one another, thin upright ones over thin flat ones, cover a grid of far more pieces than
 // there are boxes, where boxes that lie over one another (an object moved a little at a time,
 // made and killed in one place) unite into a few.
@@ -267,6 +268,17 @@ std::vector<Rect> CompactRects(const std::vector<Rect>& rects, size_t first, siz
   const auto key = [](const Rect& r) { return std::tie(r.Left, r.Top, r.Right, r.Bottom); };
   std::sort(distinct.begin(), distinct.end(), [&](const Rect& a, const Rect& b) { return key(a) < key(b); });
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  // Half of them or fewer: enough, and the union, which crossing boxes make costly, is not taken.
+  if (2 * distinct.size() <= last - first) return distinct;
+  // Nor where they do not pile up: the union saves rectangles where they cover their bounds
+  // twice over or more, as the boxes of an object moved a little at a time do.
+  Rect bounds = distinct.front();
+  int64_t covered = 0;
+  for (const Rect& r : distinct) {
+    bounds = BoundingUnion(bounds, r);
+    covered += int64_t{r.Width()} * r.Height();
+  }
+  if (covered < 2 * (int64_t{bounds.Width()} * bounds.Height())) return distinct;
   std::vector<Region> parts;
   parts.reserve(distinct.size());
   for (const Rect& r : distinct) parts.emplace_back(r);
